@@ -1,0 +1,13 @@
+#include "SxsMender.h"
+
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    try {
+        return RunSxsMender(instance);
+    } catch (...) {
+        // Memory ran out outside the guarded repair (while the log started or
+        // the outcome texts were built): report the unknown-error outcome.
+        return RepairResourceFailure;
+    }
+}

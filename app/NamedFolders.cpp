@@ -1,0 +1,90 @@
+#include "NamedFolders.h"
+
+#include "TextConversion.h"
+
+#include <shlobj.h>
+
+#include <cwchar>
+#include <map>
+
+namespace {
+
+struct CaseInsensitiveLess {
+    bool operator()(const std::wstring& left, const std::wstring& right) const {
+        return _wcsicmp(left.c_str(), right.c_str()) < 0;
+    }
+};
+
+using NamedFolderTable = std::map<std::wstring, uint32_t, CaseInsensitiveLess>;
+
+const NamedFolderTable& GetNamedFolderTable() {
+    static const NamedFolderTable table = [] {
+        NamedFolderTable folders;
+        folders[L"Desktop"] = CSIDL_DESKTOPDIRECTORY;
+        folders[L"ProgramMenu"] = CSIDL_PROGRAMS;
+        folders[L"StartMenu"] = CSIDL_STARTMENU;
+        folders[L"StartUp"] = CSIDL_STARTUP;
+        folders[L"Template"] = CSIDL_TEMPLATES;
+        folders[L"AdminTools"] = CSIDL_ADMINTOOLS;
+        folders[L"AppData"] = CSIDL_APPDATA;
+        folders[L"CommonAppData"] = CSIDL_COMMON_APPDATA;
+        folders[L"Favorites"] = CSIDL_FAVORITES;
+        folders[L"Personal"] = CSIDL_PERSONAL;
+        folders[L"MyDocuments"] = CSIDL_PERSONAL;
+        folders[L"SendTo"] = CSIDL_SENDTO;
+        folders[L"Fonts"] = CSIDL_FONTS;
+        folders[L"ProgramFiles"] = CSIDL_PROGRAM_FILES;
+        folders[L"CommonFiles"] = CSIDL_PROGRAM_FILES_COMMON;
+        folders[L"Windows"] = CSIDL_WINDOWS;
+        folders[L"System"] = CSIDL_SYSTEM;
+        folders[L"CommonAppData"] = CSIDL_COMMON_APPDATA;
+        folders[L"LocalAppData"] = CSIDL_LOCAL_APPDATA;
+        folders[L"MyPictures"] = CSIDL_MYPICTURES;
+        folders[L"Temporary"] = TemporaryFolderId;
+        return folders;
+    }();
+    return table;
+}
+
+FolderPathFunction FindFolderPathFunction(const char* libraryName, LibraryHandle& library) {
+    library.Reset(::LoadLibraryA(libraryName));
+    if (!library) return nullptr;
+    return reinterpret_cast<FolderPathFunction>(
+        ::GetProcAddress(library.Get(), "SHGetFolderPathA"));
+}
+
+}  // namespace
+
+FolderPathLookup& GetFolderPathLookup() {
+    static FolderPathLookup lookup;
+    return lookup;
+}
+
+FolderPathFunction ResolveFolderPathFunction() {
+    FolderPathLookup& lookup = GetFolderPathLookup();
+    if (lookup.function) return lookup.function;
+    for (const char* libraryName : lookup.libraryNames) {
+        lookup.function = FindFolderPathFunction(libraryName, lookup.library);
+        if (lookup.function) return lookup.function;
+    }
+    lookup.library.Reset();
+    return nullptr;
+}
+
+std::wstring GetNamedFolderPath(const wchar_t* name) {
+    const NamedFolderTable& table = GetNamedFolderTable();
+    auto found = table.find(name);
+    if (found == table.end()) return std::wstring();
+
+    char path[MAX_PATH] = {};
+    if (found->second == TemporaryFolderId) {
+        if (::GetTempPathA(MAX_PATH, path) == 0) path[0] = '\0';
+        return AnsiToWide(path);
+    }
+    if (FolderPathFunction function = ResolveFolderPathFunction()) {
+        function(nullptr, static_cast<int>(found->second) | CSIDL_FLAG_CREATE, nullptr,
+                 SHGFP_TYPE_CURRENT, path);
+        path[MAX_PATH - 1] = '\0';
+    }
+    return AnsiToWide(path);
+}

@@ -1,0 +1,33 @@
+// Paths of well-known folders by name ("Windows", "Temporary", ...).
+#pragma once
+
+#include "UniqueHandle.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// Selects the temporary-files folder; no shell folder id.
+constexpr uint32_t TemporaryFolderId = 0x80000000u;
+
+// The folder's path, or empty text when the name (compared without regard to
+// case) is unknown or the system gives no path. Shell folders come without a
+// trailing backslash, the temporary folder with one.
+std::wstring GetNamedFolderPath(const wchar_t* name);
+
+using FolderPathFunction = HRESULT(WINAPI*)(HWND owner, int folder, HANDLE token, DWORD flags,
+                                            char* path);
+
+// SHGetFolderPathA from Shell32.dll, else from SHFolder.dll; cached once
+// found, and looked for again on every call while neither has it.
+FolderPathFunction ResolveFolderPathFunction();
+
+// Where ResolveFolderPathFunction looks, and what it has found. Tests point
+// the library names elsewhere to stand for a shell without the function.
+struct FolderPathLookup {
+    const char* libraryNames[2] = {"Shell32.dll", "SHFolder.dll"};
+    LibraryHandle library;  // stays loaded until the process ends
+    FolderPathFunction function = nullptr;
+};
+FolderPathLookup& GetFolderPathLookup();

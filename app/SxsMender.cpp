@@ -1,0 +1,360 @@
+#include "SxsMender.h"
+
+#include "ComError.h"
+#include "ExceptionDescription.h"
+#include "FileOperations.h"
+#include "Logging.h"
+#include "MessageText.h"
+#include "ModuleObject.h"
+#include "MsxmlUtil.h"
+#include "NamedFolders.h"
+#include "RepairSystemCalls.h"
+#include "StructuredException.h"
+#include "SupportArticle.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const SourceFile = ".\\SxsMender";
+const wchar_t* const RepairCategory = L"SxsMender";
+const wchar_t* const OrphanCategory = L"ResourceManifests";
+
+// Every repair entry is wide; its arguments are values already at hand, so
+// the severity test inside comes before any text is built.
+void RepairLog(LogSeverity severity, int32_t line, const wchar_t* text,
+               const wchar_t* category = RepairCategory) {
+    if (IsSeverityEnabled(severity)) LogMessage(severity, category, SourceFile, line, text);
+}
+
+template <typename... Arguments>
+void RepairLogFormat(LogSeverity severity, const wchar_t* category, int32_t line,
+                     const wchar_t* format, Arguments... arguments) {
+    if (IsSeverityEnabled(severity))
+        LogFormat(severity, category, SourceFile, line, format, arguments...);
+}
+
+void Raise(RepairResult& result, RepairResult atLeast) {
+    if (result < atLeast) result = atLeast;
+}
+
+unsigned HandleValue(const void* handle) {
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle));
+}
+
+using VerifyVersionInfoFunction = BOOL(WINAPI*)(OSVERSIONINFOEXA*, DWORD, DWORDLONG);
+using VerSetConditionMaskFunction = ULONGLONG(WINAPI*)(ULONGLONG, DWORD, BYTE);
+
+// True on Windows XP (5.1) or later. The version functions are looked up at
+// run time; a kernel without them fails the test.
+bool IsWindowsXpOrLater() {
+    RepairSystemCalls& calls = GetRepairSystemCalls();
+    HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+    auto verifyVersionInfo = reinterpret_cast<VerifyVersionInfoFunction>(
+        kernel ? calls.getProcAddress(kernel, "VerifyVersionInfoA") : nullptr);
+    auto verSetConditionMask = reinterpret_cast<VerSetConditionMaskFunction>(
+        kernel ? calls.getProcAddress(kernel, "VerSetConditionMask") : nullptr);
+    if (!verifyVersionInfo || !verSetConditionMask) {
+        RepairLog(LogSeverity::Error, 123, L"Couldn't get address of VerifyVersionInfo function.");
+        return false;
+    }
+    OSVERSIONINFOEXA version;
+    std::memset(&version, 0, sizeof(version));
+    version.dwOSVersionInfoSize = sizeof(version);
+    version.dwMajorVersion = 5;
+    version.dwMinorVersion = 1;
+    ULONGLONG conditions = 0;
+    conditions = verSetConditionMask(conditions, VER_MAJORVERSION, VER_GREATER_EQUAL);
+    conditions = verSetConditionMask(conditions, VER_MINORVERSION, VER_GREATER_EQUAL);
+    BOOL passed = verifyVersionInfo(&version, VER_MAJORVERSION | VER_MINORVERSION, conditions);
+    RepairLogFormat(LogSeverity::Info, RepairCategory, 119, L"VerifyVersionInfo returned 0x%08X.",
+                    static_cast<unsigned>(passed));
+    return passed != FALSE;
+}
+
+struct EmbeddedManifest {
+    const void* bytes = nullptr;
+    DWORD size = 0;
+};
+
+// Finds, loads and locks the row's embedded manifest; false (with its error
+// entry logged) when any step fails.
+bool LoadEmbeddedManifest(int32_t resourceId, EmbeddedManifest& manifest) {
+    RepairSystemCalls& calls = GetRepairSystemCalls();
+    HMODULE module = ::GetModuleHandleA(nullptr);
+    HRSRC found = calls.findResource(module, MAKEINTRESOURCEA(resourceId),
+                                     MAKEINTRESOURCEA(24) /* RT_MANIFEST */);
+    if (!found) {
+        RepairLogFormat(LogSeverity::Error, RepairCategory, 166,
+                        L"Couldn't find manifest (resource %d)!", resourceId);
+        return false;
+    }
+    manifest.size = ::SizeofResource(module, found);
+    RepairLogFormat(LogSeverity::Info, RepairCategory, 173,
+                    L"File exists; loading resource %d with size %d.", resourceId,
+                    static_cast<int>(manifest.size));
+    HGLOBAL loaded = calls.loadResource(module, found);
+    if (!loaded) {
+        RepairLogFormat(LogSeverity::Error, RepairCategory, 178,
+                        L"Couldn't load manifest (HRSRC 0x%08X)!", HandleValue(found));
+        return false;
+    }
+    manifest.bytes = calls.lockResource(loaded);
+    if (!manifest.bytes) {
+        RepairLogFormat(LogSeverity::Error, RepairCategory, 187,
+                        L"Couldn't lock manifest (HGLOBAL 0x%08X)!", HandleValue(loaded));
+        return false;
+    }
+    return true;
+}
+
+// Compares the installed manifest with the embedded one; true when it must
+// be rewritten.
+bool InstalledManifestDiffers(const std::wstring& manifestPath,
+                              const EmbeddedManifest& manifest) {
+    RepairLog(LogSeverity::Info, 199, L"Manifest exists; checking contents.");
+    FileHandle file = CreateFileByPath(manifestPath, OPEN_EXISTING, GENERIC_READ,
+                                       FILE_SHARE_READ, 0, nullptr, nullptr);
+    // A failed open makes the size query fail too: the all-ones size differs.
+    DWORD fileSize = ::GetFileSize(file.Get(), nullptr);
+    if (fileSize != manifest.size) {
+        RepairLogFormat(LogSeverity::Error, RepairCategory, 205,
+                        L"File size is %d but resource size is %d!",
+                        static_cast<int>(fileSize), static_cast<int>(manifest.size));
+        return true;
+    }
+    std::vector<char> contents(fileSize);
+    DWORD bytesRead = 0;
+    ::ReadFile(file.Get(), contents.data(), fileSize, &bytesRead, nullptr);
+    if (bytesRead != fileSize) {
+        RepairLogFormat(LogSeverity::Error, RepairCategory, 217,
+                        L"Only read %d bytes from file (file size: %d)!",
+                        static_cast<int>(bytesRead), static_cast<int>(fileSize));
+        return true;
+    }
+    if (std::memcmp(manifest.bytes, contents.data(), manifest.size) != 0) {
+        RepairLog(LogSeverity::Error, 225, L"File and resource manifests differ!");
+        return true;
+    }
+    RepairLog(LogSeverity::Info, 230, L"Resource and file are identical.");
+    return false;
+}
+
+void RewriteManifest(const std::wstring& manifestPath, const EmbeddedManifest& manifest,
+                     RepairResult& result) {
+    RepairLogFormat(LogSeverity::Info, RepairCategory, 246,
+                    L"Attempting to repair manifest '%s'.", manifestPath.c_str());
+    SetAttributesByPath(manifestPath, FILE_ATTRIBUTE_NORMAL);
+    FileHandle file =
+        CreateFileByPath(manifestPath, CREATE_ALWAYS, GENERIC_WRITE, 0, 0, nullptr, nullptr);
+    if (!file) {
+        RepairLogFormat(LogSeverity::Error, RepairCategory, 272, L"Couldn't open '%s' for writing!",
+                        manifestPath.c_str());
+        Raise(result, RepairFailed);
+        return;
+    }
+    DWORD written = 0;
+    GetRepairSystemCalls().writeFile(file.Get(), manifest.bytes, manifest.size, &written,
+                                     nullptr);
+    if (written == manifest.size) {
+        RepairLogFormat(LogSeverity::Info, RepairCategory, 265, L"Successfully wrote '%s'.",
+                        manifestPath.c_str());
+        Raise(result, RepairFixed);
+        return;
+    }
+    RepairLogFormat(LogSeverity::Error, RepairCategory, 257,
+                    L"Attempted to write %d bytes, but only %d were written!",
+                    static_cast<int>(manifest.size), static_cast<int>(written));
+    file.Reset();
+    DeleteFileByPath(manifestPath);  // never leave a partly written manifest behind
+    Raise(result, RepairFailed);
+}
+
+struct OrphanEntries {
+    int32_t found, deleted, notDeleted;
+    const wchar_t* foundText;
+};
+
+void DeleteOrphan(const std::wstring& path, const OrphanEntries& entries, RepairResult& result) {
+    if (!FileExists(path)) return;
+    RepairLogFormat(LogSeverity::Error, OrphanCategory, entries.found, entries.foundText,
+                    path.c_str());
+    SetAttributesByPath(path, FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileByPath(path)) {
+        RepairLogFormat(LogSeverity::Info, RepairCategory, entries.deleted,
+                        L"Successfully deleted '%s'.", path.c_str());
+        Raise(result, RepairFixed);
+    } else {
+        RepairLogFormat(LogSeverity::Error, RepairCategory, entries.notDeleted,
+                        L"Could not delete '%s'.", path.c_str());
+        Raise(result, RepairFailed);
+    }
+}
+
+void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, RepairResult& result) {
+    const std::wstring dllPath =
+        storeFolder + row.assemblyDirectory + L"\\" + row.dllFileName;
+    const std::wstring manifestBase = storeFolder + L"Manifests\\" + row.assemblyDirectory;
+    const std::wstring manifestPath = manifestBase + L".Manifest";
+    RepairLogFormat(LogSeverity::Info, RepairCategory, 157, L"Checking for existence of '%s'.",
+                    dllPath.c_str());
+
+    if (FileExists(dllPath)) {
+        EmbeddedManifest manifest;
+        if (!LoadEmbeddedManifest(row.manifestResourceId, manifest)) {
+            Raise(result, RepairResourceFailure);
+        } else {
+            bool needsRewrite = false;
+            RepairLogFormat(LogSeverity::Info, RepairCategory, 195,
+                            L"Checking for manifest at '%s'.", manifestPath.c_str());
+            if (FileExists(manifestPath)) {
+                needsRewrite = InstalledManifestDiffers(manifestPath, manifest);
+            } else {
+                RepairLog(LogSeverity::Warning, 238, L"Manifest doesn't exist.");
+                needsRewrite = true;
+            }
+            if (needsRewrite) RewriteManifest(manifestPath, manifest, result);
+        }
+    } else {
+        RepairLogFormat(LogSeverity::Info, RepairCategory, 283,
+                        L"DLL '%s' not installed; checking for extraneous manifest.",
+                        dllPath.c_str());
+        DeleteOrphan(manifestPath,
+                     {287, 293, 298, L"Manifest file '%s' exists, but no DLL is present!"},
+                     result);
+        DeleteOrphan(manifestBase + L".cat",
+                     {311, 317, 322,
+                      L"Security catalog file '%s' exists, but no DLL is present!"},
+                     result);
+    }
+
+    if (row.critical && (!FileExists(dllPath) || !FileExists(manifestPath))) {
+        RepairLogFormat(LogSeverity::Error, RepairCategory, 334,
+                        L"One or more of the critical files '%s' or '%s' doesn't exist!",
+                        dllPath.c_str(), manifestPath.c_str());
+        Raise(result, RepairCriticalMissing);
+    }
+}
+
+// The outcome's message and message-box style.
+struct Presentation {
+    DWORD messageId;
+    UINT style;
+};
+
+Presentation PresentationOf(int result) {
+    const UINT information = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
+    const UINT error = MB_OK | MB_ICONERROR | MB_SETFOREGROUND;
+    switch (result) {
+    case RepairAllCorrect: return {102, information};
+    case RepairFixed: return {103, information};
+    case RepairFailed: return {104, error};
+    case RepairCriticalMissing: return {106, error};
+    case RepairUnsupportedWindows: return {101, error};
+    default: return {105, error};
+    }
+}
+
+void LogEscapedException(const char* description) {
+    LogMessage(LogSeverity::Error, "Exception", SourceFile, 370, description);
+}
+
+struct RepairCall {
+    RepairFunction repair;
+    const char* commandLine;
+};
+
+int CallRepair(void* context) {
+    auto* call = static_cast<RepairCall*>(context);
+    return call->repair(call->commandLine);
+}
+
+// Runs the repair; anything that escapes it is logged and leaves 20.
+int RunGuardedRepair(RepairFunction repair) {
+    int result = RepairResourceFailure;
+    RepairCall call{repair, ::GetCommandLineA()};
+    try {
+        result = CallWithStructuredExceptionGuard(CallRepair, &call);
+    } catch (const _com_error& error) {
+        if (IsSeverityEnabled(LogSeverity::Error))
+            LogEscapedException(DescribeComError(error, SourceFile, 370).c_str());
+    } catch (const std::bad_alloc& error) {
+        if (IsSeverityEnabled(LogSeverity::Error))
+            LogEscapedException(DescribeException(error.what(), SourceFile, 370).c_str());
+    } catch (const std::exception& error) {
+        if (IsSeverityEnabled(LogSeverity::Error))
+            LogEscapedException(DescribeException(error.what(), SourceFile, 370).c_str());
+    } catch (...) {
+        if (IsSeverityEnabled(LogSeverity::Error))
+            LogEscapedException(DescribeException("Structured Exception", SourceFile, 370).c_str());
+    }
+    return result;
+}
+
+}  // namespace
+
+RepairSystemCalls& GetRepairSystemCalls() {
+    static RepairSystemCalls calls;
+    return calls;
+}
+
+RepairResult RunManifestRepair(const char* /*commandLine*/) {
+    if (!IsWindowsXpOrLater()) {
+        RepairLog(LogSeverity::Error, 128,
+                  L"SxsMender was launched on unsupported version of Windows.");
+        return RepairUnsupportedWindows;
+    }
+    RepairResult result = RepairAllCorrect;
+    const std::wstring storeFolder = GetNamedFolderPath(L"Windows") + L"\\WinSxS\\";
+    RepairLogFormat(LogSeverity::Info, RepairCategory, 137, L"Repairing manifests in '%s'.",
+                    storeFolder.c_str());
+    for (const ManifestEntry& row : ManifestCatalogue) RepairRow(row, storeFolder, result);
+    return result;
+}
+
+int RunSxsMender(HINSTANCE instance, RepairFunction repair) {
+    ModuleObject module;
+    if (FAILED(module.Init(instance))) return 1;
+
+    InitLogging(instance);
+    if (IsSeverityEnabled(LogSeverity::Info)) {
+        uint64_t version = GetModuleVersion(instance);
+        auto most = static_cast<uint32_t>(version >> 32);
+        auto least = static_cast<uint32_t>(version);
+        LogFormat(LogSeverity::Info, "Module", SourceFile, 356,
+                  "Initializing module (version %d.%d.%d.%d).", static_cast<int>(most >> 16),
+                  static_cast<int>(most & 0xFFFF), static_cast<int>(least >> 16),
+                  static_cast<int>(least & 0xFFFF));
+    }
+
+    CheckMsxmlRegistration();
+
+    int result = RunGuardedRepair(repair);
+
+    const std::string caption = LoadMessageText(100, instance, 0, 0, nullptr);
+    const Presentation presentation = PresentationOf(result);
+    const char* const articleInsert[] = {SupportArticleAddress};
+    const bool critical = result == RepairCriticalMissing;
+    const std::string outcome = LoadMessageText(presentation.messageId, instance, 0,
+                                                critical ? 1 : 0,
+                                                critical ? articleInsert : nullptr);
+    if (IsSeverityEnabled(LogSeverity::Info))
+        LogFormat(LogSeverity::Info, RepairCategory, SourceFile, 419, "Result: %d - %s", result,
+                  outcome.c_str());
+
+    ::MessageBoxA(nullptr, outcome.c_str(), caption.c_str(), presentation.style);
+    if (critical)
+        ::ShellExecuteA(nullptr, "open", SupportArticleAddress, nullptr, nullptr, SW_SHOWNORMAL);
+
+    if (IsSeverityEnabled(LogSeverity::Info))
+        LogMessage(LogSeverity::Info, L"Module", SourceFile, 429, L"Terminating module.");
+    ShutdownLogging();
+    module.Term();
+    return result;
+}

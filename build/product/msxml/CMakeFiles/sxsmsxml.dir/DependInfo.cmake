@@ -1,0 +1,22 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/msxml/MsxmlUtil.cpp" "msxml/CMakeFiles/sxsmsxml.dir/MsxmlUtil.cpp.obj" "gcc" "msxml/CMakeFiles/sxsmsxml.dir/MsxmlUtil.cpp.obj.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  "/work/main/build/product/app/CMakeFiles/sxsfolders.dir/DependInfo.cmake"
+  "/work/main/build/product/errors/CMakeFiles/sxserrors.dir/DependInfo.cmake"
+  "/work/main/build/product/logging/CMakeFiles/sxslogging.dir/DependInfo.cmake"
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")

@@ -1,0 +1,2 @@
+msxml/CMakeFiles/sxsmsxml.dir/MsxmlUtil.cpp.obj: \
+ /work/main/msxml/MsxmlUtil.cpp /work/main/msxml/MsxmlUtil.h

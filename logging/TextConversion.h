@@ -1,0 +1,13 @@
+// Conversions between UTF-16 and the system's ANSI code page.
+#pragma once
+
+#include <string>
+
+// ANSI code page to UTF-16 (MultiByteToWideChar, CP_ACP). Empty on failure.
+std::wstring AnsiToWide(const char* text);
+std::wstring AnsiToWide(const std::string& text);
+
+// UTF-16 to the ANSI code page (WideCharToMultiByte, CP_ACP, default
+// substitution for unmapped characters). Empty on failure.
+std::string WideToAnsi(const wchar_t* text);
+std::string WideToAnsi(const std::wstring& text);

@@ -1,0 +1,65 @@
+// Owners of Win32 handles: one template, a closer per handle kind.
+// Both null and INVALID_HANDLE_VALUE count as "no handle" for every kind.
+#pragma once
+
+#include <windows.h>
+
+template <typename Handle, typename Closer>
+class UniqueHandle {
+public:
+    UniqueHandle() noexcept = default;
+    explicit UniqueHandle(Handle handle) noexcept : handle_(handle) {}
+    ~UniqueHandle() { Close(); }
+
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.Release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        Reset(other.Release());
+        return *this;
+    }
+
+    // Takes ownership of `handle`, closing the one held unless it is the same.
+    void Reset(Handle handle = Handle()) noexcept {
+        if (handle == handle_) return;
+        Close();
+        handle_ = handle;
+    }
+
+    Handle Release() noexcept {
+        Handle handle = handle_;
+        handle_ = Handle();
+        return handle;
+    }
+
+    Handle Get() const noexcept { return handle_; }
+    bool IsValid() const noexcept { return IsValidHandle(handle_); }
+    explicit operator bool() const noexcept { return IsValid(); }
+
+    static bool IsValidHandle(Handle handle) noexcept {
+        return handle != Handle() && handle != reinterpret_cast<Handle>(INVALID_HANDLE_VALUE);
+    }
+
+private:
+    void Close() noexcept {
+        if (IsValidHandle(handle_)) Closer()(handle_);
+        handle_ = Handle();
+    }
+
+    Handle handle_ = Handle();
+};
+
+struct KernelHandleCloser {
+    void operator()(HANDLE handle) const noexcept { ::CloseHandle(handle); }
+};
+struct RegistryKeyCloser {
+    void operator()(HKEY key) const noexcept { ::RegCloseKey(key); }
+};
+struct LibraryCloser {
+    void operator()(HMODULE module) const noexcept { ::FreeLibrary(module); }
+};
+
+using FileHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
+using MutexHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
+using RegistryKey = UniqueHandle<HKEY, RegistryKeyCloser>;
+using LibraryHandle = UniqueHandle<HMODULE, LibraryCloser>;

@@ -1,0 +1,2 @@
+#include "MsxmlUtil.h"
+void CheckMsxmlRegistration() {}

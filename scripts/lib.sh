@@ -1,0 +1,58 @@
+# Shared steps of the build, test and demo scripts. Sourced, not run.
+
+SXS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+SXS_BUILD=${SXS_BUILD:-$SXS_ROOT/build}
+export WINEDEBUG=${WINEDEBUG:--all}
+
+sxs_log() { printf '== %s\n' "$*" >&2; }
+
+# Installs the cross toolchain, Wine, CMake and GoogleTest when missing.
+sxs_install() {
+  local packages=(wine wine32:i386 g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix
+                  binutils-mingw-w64-i686 cmake make googletest)
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  sxs_log "installing: ${missing[*]}"
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# The product tree: sxsmender.exe with the win32-threads toolchain.
+sxs_build_product() {
+  sxs_log "building sxsmender.exe"
+  cmake -S "$SXS_ROOT" -B "$SXS_BUILD/product" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DCMAKE_TOOLCHAIN_FILE="$SXS_ROOT/cmake/mingw-i686-win32.cmake" >/dev/null
+  cmake --build "$SXS_BUILD/product" -j"$(nproc)"
+}
+
+# The test tree: test programs and benchmarks with the posix-threads toolchain.
+sxs_build_tests() {
+  sxs_log "building the tests"
+  cmake -S "$SXS_ROOT" -B "$SXS_BUILD/tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$SXS_ROOT/cmake/mingw-i686-posix.cmake" -DSXS_BUILD_TESTS=ON \
+    -DSXS_SHIPPED_EXE="$SXS_BUILD/product/app/sxsmender.exe" >/dev/null
+  cmake --build "$SXS_BUILD/tests" -j"$(nproc)"
+}
+
+# A fresh Wine prefix in $1 with a persistent wineserver; everything Wine
+# starts is kept away from our standard streams.
+sxs_wine_start() {
+  export WINEPREFIX=$1
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  sxs_log "booting Wine prefix $WINEPREFIX"
+  wineboot -i </dev/null >/dev/null 2>&1
+  wineserver -p </dev/null >/dev/null 2>&1 &
+  # Nothing opens a browser: the article address goes to a file instead.
+  wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$SXS_ROOT/scripts/record-url.sh" /f \
+    </dev/null >/dev/null 2>&1
+}
+
+sxs_wine_stop() {
+  [ -n "${WINEPREFIX:-}" ] || return 0
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+}

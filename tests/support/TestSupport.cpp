@@ -1,0 +1,166 @@
+#include "TestSupport.h"
+
+#include <sstream>
+
+int RunProcess(const std::string& commandLine, DWORD timeoutMs, const char* currentDirectory) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          currentDirectory, &startup, &process))
+        return -1;
+    FileHandle processHandle(process.hProcess);
+    FileHandle threadHandle(process.hThread);
+    if (::WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process.hProcess, 9999);
+        ::WaitForSingleObject(process.hProcess, 10000);
+        return -1;
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    return static_cast<int>(code);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    if (!file) return std::string();
+    std::string bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (::ReadFile(file.Get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        bytes.append(buffer, read);
+    return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+    FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                                  nullptr));
+    if (!file) return false;
+    DWORD written = 0;
+    return ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr) &&
+           written == bytes.size();
+}
+
+bool PathExists(const std::string& path) {
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void RemovePath(const std::string& path) {
+    DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ::DeleteFileA(path.c_str());
+        return;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name != "." && name != "..") RemovePath(path + "\\" + name);
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryA(path.c_str());
+}
+
+void CreateFolders(const std::string& path) {
+    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
+        ::CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+    ::CreateDirectoryA(path.c_str(), nullptr);
+}
+
+void DeleteRegistryTree(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    RegistryKey owner(key);
+    char name[1024];
+    for (;;) {
+        DWORD size = sizeof(name);
+        if (::RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        DeleteRegistryTree(root, path + "\\" + name);
+    }
+    owner.Reset();
+    ::RegDeleteKeyA(root, path.c_str());
+}
+
+namespace {
+
+RegistryKey CreateKey(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    ::RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    return RegistryKey(key);
+}
+
+}  // namespace
+
+void SetRegistryDword(HKEY root, const std::string& path, const char* name, DWORD value) {
+    RegistryKey key = CreateKey(root, path);
+    ::RegSetValueExA(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                     sizeof(value));
+}
+
+void SetRegistryString(HKEY root, const std::string& path, const char* name,
+                       const std::string& value, DWORD type) {
+    RegistryKey key = CreateKey(root, path);
+    ::RegSetValueExA(key.Get(), name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>(value.size() + 1));
+}
+
+bool GetRegistryDword(HKEY root, const std::string& path, const char* name, DWORD& value) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegistryKey owner(key);
+    DWORD type = 0;
+    DWORD size = sizeof(value);
+    return ::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                              &size) == ERROR_SUCCESS &&
+           type == REG_DWORD;
+}
+
+bool RegistryKeyExists(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+ScratchFolder::ScratchFolder(const std::string& name) {
+    std::ostringstream path;
+    path << "C:\\sxstest\\" << name << "-" << ::GetCurrentProcessId() << "-" << ::GetTickCount();
+    path_ = path.str();
+    RemovePath(path_);
+    CreateFolders(path_);
+}
+
+ScratchFolder::~ScratchFolder() { RemovePath(path_); }
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", start)) {
+        lines.push_back(text.substr(start, at - start));
+        start = at + 2;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t at = line.find('\t'); at != std::string::npos; at = line.find('\t', start)) {
+        fields.push_back(line.substr(start, at - start));
+        start = at + 1;
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+}

@@ -1,0 +1,50 @@
+// Helpers shared by the test programs: child processes, files and registry
+// values of the Wine prefix the tests run in.
+#pragma once
+
+#include "UniqueHandle.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Runs a command line and waits for it; returns its exit code, or -1 when it
+// could not be started. `timeoutMs` bounds the wait (the child is then killed).
+int RunProcess(const std::string& commandLine, DWORD timeoutMs = 120000,
+               const char* currentDirectory = nullptr);
+
+std::string ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
+bool PathExists(const std::string& path);
+// Deletes a file or folder tree, clearing read-only attributes first.
+void RemovePath(const std::string& path);
+// Creates a folder and its parents.
+void CreateFolders(const std::string& path);
+
+// Deletes a registry key and everything below it.
+void DeleteRegistryTree(HKEY root, const std::string& path);
+void SetRegistryDword(HKEY root, const std::string& path, const char* name, DWORD value);
+void SetRegistryString(HKEY root, const std::string& path, const char* name,
+                       const std::string& value, DWORD type = REG_SZ);
+// True and the DWORD when the value exists as REG_DWORD.
+bool GetRegistryDword(HKEY root, const std::string& path, const char* name, DWORD& value);
+bool RegistryKeyExists(HKEY root, const std::string& path);
+
+// A unique folder under C:\ for one test, removed when the object goes.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name);
+    ~ScratchFolder();
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& child) const { return path_ + "\\" + child; }
+
+private:
+    std::string path_;
+};
+
+// The lines of a text, split at CR LF.
+std::vector<std::string> SplitLines(const std::string& text);
+// The TAB-separated fields of one line.
+std::vector<std::string> SplitFields(const std::string& line);
