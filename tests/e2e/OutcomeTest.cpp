@@ -1,0 +1,93 @@
+// The shipped sxsmender.exe run under Wine against the prefix's store: each
+// outcome's exit code, the files it leaves, and the support article.
+#include "SideBySideStore.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+const char* const AppDefaults = "Software\\Wine\\AppDefaults\\sxsmender.exe";
+
+// Where the prefix's stand-in browser records the addresses it was asked to open.
+std::string OpenedUrlsFile() {
+    char prefix[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH);
+    std::string path = std::string("Z:") + prefix + "\\opened-urls.txt";
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+class Outcome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        exe_ = folder_ / "sxsmender.exe";
+        ASSERT_TRUE(::CopyFileA(SXS_SHIPPED_EXE, exe_.c_str(), FALSE));
+        RemovePath(OpenedUrlsFile());
+    }
+    void TearDown() override { DeleteRegistryTree(HKEY_CURRENT_USER, AppDefaults); }
+
+    int Run() {
+        int code = RunProcess("\"" + exe_ + "\"", 120000, folder_.Path().c_str());
+        // The browser stand-in runs after the box; give it a moment to finish.
+        for (int i = 0; i < 20 && !PathExists(OpenedUrlsFile()); ++i) ::Sleep(100);
+        return code;
+    }
+
+    std::string OpenedUrls() { return ReadFileBytes(OpenedUrlsFile()); }
+
+    ScratchFolder folder_{"outcome"};
+    std::string exe_;
+    SideBySideStore store;
+};
+
+TEST_F(Outcome, CorrectStoreExitsWithZero) {
+    store.InstallAll();
+    EXPECT_EQ(0, Run());
+    for (int row = 0; row < ManifestCatalogueSize; ++row) EXPECT_TRUE(store.ManifestCorrect(row));
+    EXPECT_EQ("", OpenedUrls());
+}
+
+TEST_F(Outcome, RepairedStoreExitsWithOne) {
+    store.InstallAll();
+    store.WriteManifest(4, "broken");
+    store.RemoveDll(5);
+    store.WriteCatalog(5);
+    EXPECT_EQ(1, Run());
+    EXPECT_TRUE(store.ManifestCorrect(4));
+    EXPECT_FALSE(PathExists(store.ManifestPath(5)));
+    EXPECT_FALSE(PathExists(store.CatalogPath(5)));
+    EXPECT_EQ("", OpenedUrls());
+}
+
+TEST_F(Outcome, FailedRewriteExitsWithTwo) {
+    store.InstallAll();
+    RemovePath(store.ManifestPath(0));
+    ::CreateDirectoryA(store.ManifestPath(0).c_str(), nullptr);
+    EXPECT_EQ(2, Run());
+    EXPECT_NE(0u, ::GetFileAttributesA(store.ManifestPath(0).c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(Outcome, MissingSp1FilesExitWithThreeAndOpenTheSupportArticle) {
+    store.InstallAll();
+    store.RemoveDll(3);
+    EXPECT_EQ(3, Run());
+    EXPECT_FALSE(PathExists(store.ManifestPath(3)));
+    EXPECT_EQ("https://support.quorvant.com/ArticleViewer/511\n", OpenedUrls());
+}
+
+TEST_F(Outcome, WindowsOlderThanXpExitsWithTenAndTouchesNothing) {
+    store.InstallAll();
+    store.WriteManifest(0, "broken");
+    store.RemoveDll(5);
+    SetRegistryString(HKEY_CURRENT_USER, AppDefaults, "Version", "win2k");
+    EXPECT_EQ(10, Run());
+    EXPECT_EQ("broken", store.Manifest(0));
+    EXPECT_TRUE(PathExists(store.ManifestPath(5)));
+    EXPECT_EQ("", OpenedUrls());
+}
+
+}  // namespace
