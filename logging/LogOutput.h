@@ -6,21 +6,29 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-// Waits at most 15000 ms for the log mutex. On a time-out or a failed wait
-// it sets severityMask to 0 and returns false; the mutex is then not owned.
+// Waits at most 15000 ms for the log mutex; an abandoned mutex counts as
+// taken. On a time-out or a failed wait it sets severityMask to 0 and
+// returns false; the mutex is then not owned and must not be released.
 bool AcquireLogMutex();
 void ReleaseLogMutex();
 
 // Appends `text` as UTF-8 to logFilePath (up to 10 opens, 100 ms apart).
-// The caller owns the log mutex. False when the file could not be opened.
+// The caller owns the log mutex. False when the file could not be opened or
+// the text could not be written whole; a partly written text is cut off
+// again, so the file never holds a torn entry.
 bool WriteToLogFile(const std::wstring& text, DWORD creationDisposition);
 
+// UTF-16 to UTF-8 unit by unit; a surrogate without its partner becomes the
+// three-byte sequence of its own value.
 std::string WideToUtf8(const std::wstring& text);
+std::string WideToUtf8(const wchar_t* text, size_t length);
 
-// The debugger copy of one finished entry line (CR LF included).
+// The debugger copy of one finished entry line (CR LF included):
+// sourceFile(line):<TAB>entry, in the ANSI code page.
 void TraceLogEntry(const char* sourceFile, int32_t line, const std::wstring& entryLine);
 
 // One filtered entry: takes the mutex, builds the line of the configured
@@ -28,9 +36,18 @@ void TraceLogEntry(const char* sourceFile, int32_t line, const std::wstring& ent
 void WriteLogEntry(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                    int32_t line, const wchar_t* text);
 
-// 2004-03-09T17:05:42Z at precision 5; see the precision table of the log format.
+// 2004-03-09T17:05:42Z at precision 5: 0 or less gives the year alone, each
+// step adds month, day, hour, minute, second and, from 6 on, milliseconds;
+// "Z" ends the text from precision 3 on. No time-zone conversion.
 std::wstring FormatIsoDateTime(const SYSTEMTIME& time, int precision);
 
-// Writes the log header while the caller owns the freshly created mutex.
+// Writes the log header while the caller owns the freshly created mutex;
+// the caller releases the mutex afterwards, whatever the result.
 // False when it could not be written (the process then logs nothing).
 bool WriteLogHeader(bool alwaysAppend, bool fullHeader, bool columnNames);
+
+// The WriteFile that WriteToLogFile calls: tests replace it to produce short
+// or failed writes, which a local file never gives on its own.
+using LogFileWriteFunction = BOOL(WINAPI*)(HANDLE file, LPCVOID buffer, DWORD size,
+                                           LPDWORD written, LPOVERLAPPED overlapped);
+extern LogFileWriteFunction g_logFileWrite;
