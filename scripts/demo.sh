@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds sxsmender.exe and runs it under Wine in a
+# demo prefix whose side-by-side store holds a few broken MSXML 4 entries,
+# then shows the exit code, the log and the store afterwards.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+sxs_install
+sxs_build_product
+
+prefix=${SXS_DEMO_PREFIX:-/tmp/sxsmender-demo}
+trap sxs_wine_stop EXIT
+sxs_wine_start "$prefix"
+
+store=$WINEPREFIX/drive_c/windows/winsxs
+manifests=$store/manifests
+assembly() { sed -n "$1p" <<'ROWS'
+x86_Microsoft.MSXML2_6bd6b9abf345378f_4.0.2.0_x-ww_702998db msxml4.dll 128
+x86_Microsoft.MSXML2R_6bd6b9abf345378f_4.0.2.0_x-ww_e6d36d6b msxml4r.dll 129
+x86_Microsoft.MSXML2_6bd6b9abf345378f_4.1.0.0_x-ww_b319d8da msxml4.dll 130
+x86_Microsoft.MSXML2R_6bd6b9abf345378f_4.1.0.0_x-ww_29c3ad6a msxml4r.dll 131
+x86_Microsoft.MSXML2_6bd6b9abf345378f_4.20.9818.0_x-ww_8ff50c5d msxml4.dll 132
+x86_Microsoft.MSXML2_6bd6b9abf345378f_4.20.9821.0_x-ww_bb097095 msxml4.dll 133
+ROWS
+}
+
+sxs_log "filling the demo store"
+for row in 1 2 3 4 6; do
+  read -r dir dll id < <(assembly $row)
+  mkdir -p "$store/$dir"
+  printf 'MZ stand-in' > "$store/$dir/$dll"
+  cp "$SXS_ROOT/app/Manifest$id.manifest" "$manifests/$dir.Manifest"
+done
+read -r dir _ _ < <(assembly 1); rm "$manifests/$dir.Manifest"                 # missing manifest
+read -r dir _ _ < <(assembly 3); printf 'corrupt' > "$manifests/$dir.Manifest" # damaged manifest
+read -r dir _ id < <(assembly 5)                                               # leftovers without DLL
+cp "$SXS_ROOT/app/Manifest$id.manifest" "$manifests/$dir.Manifest"
+printf 'catalog' > "$manifests/$dir.cat"
+
+sxs_log "switching logging on"
+wine reg add 'HKLM\Software\Quorvant\Logging' /v Enabled /t REG_DWORD /d 1 /f </dev/null >/dev/null 2>&1
+wine reg add 'HKLM\Software\Quorvant\Logging\sxsmender.exe\Columns' /v 1 /d DateTime /f </dev/null >/dev/null 2>&1
+for n in 2:Severity 3:Category 4:SourceLine 5:Message; do
+  wine reg add 'HKLM\Software\Quorvant\Logging\sxsmender.exe\Columns' /v "${n%%:*}" /d "${n#*:}" /f \
+    </dev/null >/dev/null 2>&1
+done
+
+mkdir -p "$WINEPREFIX/drive_c/SxsMender"
+cp "$SXS_BUILD/product/app/sxsmender.exe" "$WINEPREFIX/drive_c/SxsMender/"
+sxs_log "running C:\\SxsMender\\sxsmender.exe"
+set +e
+wine 'C:\SxsMender\sxsmender.exe' </dev/null
+code=$?
+set -e
+
+echo
+echo "Exit code: $code"
+echo
+echo "Log (C:\\SxsMender\\sxsmender.log):"
+cat "$WINEPREFIX/drive_c/SxsMender/sxsmender.log" 2>/dev/null || echo "(no log)"
+echo
+echo "MSXML 4 manifests in the store afterwards:"
+(cd "$manifests" && ls -l *MSXML2* 2>/dev/null) || true

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Lists the functions an executable imports, as "DLL function" lines in
+# lower-case DLL names, sorted.
+set -euo pipefail
+i686-w64-mingw32-objdump -p "$1" | awk '
+  /DLL Name:/ { dll = tolower($3); next }
+  dll != "" && /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ { print dll, $NF }
+  /^$/ { if (dll != "") dll = "" }' | sort -u
