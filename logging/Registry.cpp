@@ -46,6 +46,8 @@ bool ReadStringData(HKEY key, const char* name, DWORD& type, std::string& data) 
 
 }  // namespace
 
+bool g_registryKeyCreationDenied = false;
+
 RegistryKey OpenRegistryKey(HKEY root, const char* path, REGSAM access) {
     HKEY key = nullptr;
     if (!Succeeded(::RegOpenKeyExA(root, path, 0, access, &key))) return RegistryKey();
@@ -53,6 +55,12 @@ RegistryKey OpenRegistryKey(HKEY root, const char* path, REGSAM access) {
 }
 
 RegistryKey CreateRegistryKey(HKEY root, const char* path, REGSAM access) {
+    if (g_registryKeyCreationDenied) {
+        RegistryKey existing = OpenRegistryKey(root, path, access);
+        if (!existing && ::GetLastError() == ERROR_FILE_NOT_FOUND)
+            ::SetLastError(ERROR_ACCESS_DENIED);
+        return existing;
+    }
     HKEY key = nullptr;
     if (!Succeeded(::RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
                                      nullptr, &key, nullptr)))
