@@ -1,0 +1,224 @@
+// The structured-exception guard: faults raised inside the guarded call come
+// out as StructuredException and leave the thread sound; C++ exceptions and
+// exceptions that are no faults pass it unchanged.
+#include "StructuredException.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The head of the thread's exception-registration chain.
+void* ExceptionChain() {
+    void* head;
+    __asm__ __volatile__("movl %%fs:0, %0" : "=r"(head) : : "memory");
+    return head;
+}
+
+int WriteThroughNull(void*) {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 42;
+    return 1;
+}
+
+int ReadFromBadAddress(void*) {
+    volatile int* volatile bad = reinterpret_cast<int*>(0x10);
+    return *bad;
+}
+
+int DivideByZero(void* context) {
+    volatile int zero = *static_cast<int*>(context);
+    volatile int value = 7;
+    return value / zero;
+}
+
+int IllegalInstruction(void*) {
+    __asm__ __volatile__("ud2");
+    return 1;
+}
+
+// The fault happens several calls deep, with objects on the stack.
+__attribute__((noinline)) int Deeper(int depth) {
+    std::vector<std::string> texts(3, "on the stack");
+    if (depth == 0) return WriteThroughNull(nullptr);
+    return Deeper(depth - 1) + static_cast<int>(texts.size());
+}
+int DeepFault(void*) { return Deeper(20); }
+
+int Returns(void* context) { return *static_cast<int*>(context); }
+
+int ThrowsRuntimeError(void*) { throw std::runtime_error("thrown inside"); }
+
+int ThrowsInt(void*) { throw 17; }
+
+struct FaultCase {
+    const char* name;
+    int (*body)(void*);
+    DWORD code;
+};
+
+TEST(CallWithStructuredExceptionGuard, FaultsComeOutAsStructuredException) {
+    int zero = 0;
+    const FaultCase cases[] = {
+        {"write through null", WriteThroughNull, EXCEPTION_ACCESS_VIOLATION},
+        {"read from a bad address", ReadFromBadAddress, EXCEPTION_ACCESS_VIOLATION},
+        {"integer division by zero", DivideByZero, EXCEPTION_INT_DIVIDE_BY_ZERO},
+        {"illegal instruction", IllegalInstruction, EXCEPTION_ILLEGAL_INSTRUCTION},
+        {"fault deep down the stack", DeepFault, EXCEPTION_ACCESS_VIOLATION},
+    };
+    void* chain = ExceptionChain();
+    for (const FaultCase& fault : cases) {
+        SCOPED_TRACE(fault.name);
+        DWORD caught = 0;
+        try {
+            CallWithStructuredExceptionGuard(fault.body, &zero);
+            ADD_FAILURE() << "no exception";
+        } catch (const StructuredException& exception) {
+            caught = exception.code;
+        }
+        EXPECT_EQ(fault.code, caught);
+        EXPECT_EQ(chain, ExceptionChain());
+    }
+}
+
+TEST(CallWithStructuredExceptionGuard, ReturnsTheBodysResultAndUnlinksItsFrame) {
+    void* chain = ExceptionChain();
+    int value = 1234;
+    EXPECT_EQ(1234, CallWithStructuredExceptionGuard(Returns, &value));
+    EXPECT_EQ(chain, ExceptionChain());
+}
+
+TEST(CallWithStructuredExceptionGuard, CppExceptionsPassUnchanged) {
+    void* chain = ExceptionChain();
+    EXPECT_THROW(CallWithStructuredExceptionGuard(ThrowsRuntimeError, nullptr),
+                 std::runtime_error);
+    EXPECT_EQ(chain, ExceptionChain());
+    try {
+        CallWithStructuredExceptionGuard(ThrowsInt, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (int thrown) {
+        EXPECT_EQ(17, thrown);
+    }
+    EXPECT_EQ(chain, ExceptionChain());
+    // Afterwards a fault is still caught: no stale frame is left behind.
+    EXPECT_THROW(CallWithStructuredExceptionGuard(WriteThroughNull, nullptr), StructuredException);
+    EXPECT_EQ(chain, ExceptionChain());
+}
+
+int InnerGuardCatches(void*) {
+    try {
+        CallWithStructuredExceptionGuard(WriteThroughNull, nullptr);
+    } catch (const StructuredException& exception) {
+        return static_cast<int>(exception.code == EXCEPTION_ACCESS_VIOLATION);
+    }
+    return -1;
+}
+
+int InnerGuardFaultsAfterwards(void* context) {
+    InnerGuardCatches(nullptr);
+    return DivideByZero(context);
+}
+
+TEST(CallWithStructuredExceptionGuard, NestedGuardsEachCatchTheirOwnFaults) {
+    void* chain = ExceptionChain();
+    EXPECT_EQ(1, CallWithStructuredExceptionGuard(InnerGuardCatches, nullptr));
+    EXPECT_EQ(chain, ExceptionChain());
+    int zero = 0;
+    try {
+        CallWithStructuredExceptionGuard(InnerGuardFaultsAfterwards, &zero);
+        ADD_FAILURE() << "no exception";
+    } catch (const StructuredException& exception) {
+        EXPECT_EQ(DWORD(EXCEPTION_INT_DIVIDE_BY_ZERO), exception.code);
+    }
+    EXPECT_EQ(chain, ExceptionChain());
+}
+
+DWORD WINAPI ReturnFive(void*) { return 5; }
+
+TEST(CallWithStructuredExceptionGuard, ThreadStaysSoundAfterManyFaults) {
+    for (int round = 0; round < 200; ++round) {
+        ASSERT_THROW(CallWithStructuredExceptionGuard(DeepFault, nullptr), StructuredException);
+    }
+    // Heap, debugger output, C++ exceptions and threads all still work.
+    auto block = std::make_unique<std::vector<char>>(1 << 20, 'x');
+    EXPECT_EQ('x', block->back());
+    ::OutputDebugStringA("after the faults\n");
+    EXPECT_THROW(throw std::logic_error("still unwinding"), std::logic_error);
+    HANDLE thread = ::CreateThread(nullptr, 0, ReturnFive, nullptr, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread, 10000));
+    DWORD code = 0;
+    ::GetExitCodeThread(thread, &code);
+    ::CloseHandle(thread);
+    EXPECT_EQ(5u, code);
+}
+
+int DebuggerOutputInside(void*) {
+    ::OutputDebugStringA("inside the guard\n");
+    return 3;
+}
+
+TEST(CallWithStructuredExceptionGuard, DebuggerOutputInsideIsNotTaken) {
+    EXPECT_EQ(3, CallWithStructuredExceptionGuard(DebuggerOutputInside, nullptr));
+}
+
+// Exceptions that no frame handles reach the process's unhandled-exception
+// filter; this one records them and lets the raiser go on.
+DWORD g_unhandledCode = 0;
+LONG WINAPI ContinueAfterUnhandled(EXCEPTION_POINTERS* pointers) {
+    g_unhandledCode = pointers->ExceptionRecord->ExceptionCode;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+int RaiseCode(void* context) {
+    ::RaiseException(*static_cast<DWORD*>(context), 0, 0, nullptr);
+    return 9;
+}
+
+struct PassCase {
+    const char* name;
+    DWORD code;
+    bool reachesFilter;  // Wine's dispatcher consumes a thread-naming exception itself
+};
+
+TEST(CallWithStructuredExceptionGuard, ExceptionsThatAreNoFaultsPassOn) {
+    const PassCase cases[] = {
+        {"debugger output", 0x40010006, true},  // DBG_PRINTEXCEPTION_C
+        {"thread naming", 0x406D1388, false},
+        {"Visual C++ exception", 0xE06D7363, true},
+        {"common language runtime exception", 0xE0434352, true},
+        {"customer error code", 0xE0000001, true},
+        {"warning", 0x80000001, true},          // STATUS_GUARD_PAGE_VIOLATION
+        {"informational", 0x40000015, true},    // STATUS_FATAL_APP_EXIT
+    };
+    LPTOP_LEVEL_EXCEPTION_FILTER previous = ::SetUnhandledExceptionFilter(ContinueAfterUnhandled);
+    void* chain = ExceptionChain();
+    for (const PassCase& pass : cases) {
+        SCOPED_TRACE(pass.name);
+        g_unhandledCode = 0;
+        DWORD code = pass.code;
+        int result = 0;
+        try {
+            result = CallWithStructuredExceptionGuard(RaiseCode, &code);
+        } catch (const StructuredException& exception) {
+            ADD_FAILURE() << "taken as a fault: 0x" << std::hex << exception.code;
+        }
+        EXPECT_EQ(9, result);
+        if (pass.reachesFilter) {
+            EXPECT_EQ(pass.code, g_unhandledCode);
+        }
+        EXPECT_EQ(chain, ExceptionChain());
+    }
+    // A raised fault code is taken, as the real fault is.
+    DWORD fault = EXCEPTION_ACCESS_VIOLATION;
+    g_unhandledCode = 0;
+    EXPECT_THROW(CallWithStructuredExceptionGuard(RaiseCode, &fault), StructuredException);
+    EXPECT_EQ(0u, g_unhandledCode);
+    ::SetUnhandledExceptionFilter(previous);
+}
+
+}  // namespace
