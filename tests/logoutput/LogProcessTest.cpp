@@ -1,0 +1,177 @@
+// Several processes on one log file: whole lines and per-process numbering
+// under the shared mutex, a writer that dies or stalls while it owns the
+// mutex, and the debugger copy of entries, read by this process attached as
+// the debugger of a child.
+#include "ChildProcess.h"
+#include "LogOutput.h"
+#include "LogTestSetup.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const char* const Source = ".\\LogProcessTest";
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+// The children's message for entry `index` of process `pid` (see LogChild).
+std::string ChildMessage(unsigned long pid, int index) {
+    return "pid " + std::to_string(pid) + " entry " + std::to_string(index) + " " +
+           std::string(200, static_cast<char>('a' + index % 26));
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Checks lines of Entry, ProcessID, Message: each whole, each process
+// numbering its own entries from 0, `perProcess` entries for every process.
+void ExpectWholeNumberedEntries(const std::vector<std::vector<std::string>>& entries,
+                                size_t processes, int perProcess) {
+    std::map<unsigned long, int> next;
+    for (const auto& fields : entries) {
+        ASSERT_EQ(3u, fields.size()) << "torn or joined line";
+        unsigned long pid = std::stoul(fields[1], nullptr, 16);
+        int& expected = next[pid];
+        ASSERT_EQ(std::to_string(expected), fields[0]) << "pid " << pid;
+        ASSERT_EQ(ChildMessage(pid, expected), fields[2]);
+        ++expected;
+    }
+    EXPECT_EQ(processes, next.size());
+    for (const auto& process : next) EXPECT_EQ(perProcess, process.second) << process.first;
+}
+
+TEST(LogProcesses, WritersShareOneFileWithWholeLinesAndOneHeader) {
+    const int processes = 4, perProcess = 250;
+    ScratchFolder folder("logshare");
+    std::string logPath = folder / (UniqueName("Shared") + ".log");
+    std::string ready = UniqueName("ready"), gate = UniqueName("gate");
+    FileHandle gateEvent(::CreateEventA(nullptr, TRUE, FALSE, gate.c_str()));
+    std::vector<FileHandle> children, readyEvents;
+    for (int child = 0; child < processes; ++child) {
+        std::string readyName = ready + "-" + std::to_string(child);
+        readyEvents.emplace_back(::CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
+        children.push_back(StartProcess(ChildProgram() + " write " + Quote(logPath) + " " +
+                                        std::to_string(perProcess) + " " + readyName + " " + gate));
+        ASSERT_TRUE(children.back());
+    }
+    // Every child holds the mutex open before any of them logs, so exactly
+    // one of them creates it and writes the header.
+    for (const FileHandle& event : readyEvents)
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(event.Get(), 60000));
+    ::SetEvent(gateEvent.Get());
+    int creators = 0;
+    for (const FileHandle& child : children) {
+        int code = WaitForExit(child);
+        EXPECT_TRUE(code == 10 || code == 11) << code;
+        creators += code == 10;
+    }
+    EXPECT_EQ(1, creators);
+
+    std::string bytes = ReadFileBytes(logPath);
+    EXPECT_EQ(1u, CountOf(bytes, "Logging started: "));
+    EXPECT_EQ(0u, bytes.find("\r\nLogging started: "));
+    auto entries = ReadLogEntries(logPath);
+    ASSERT_EQ(static_cast<size_t>(processes * perProcess), entries.size());
+    ExpectWholeNumberedEntries(entries, processes, perProcess);
+}
+
+class LogMutexHolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LogSetup setup;
+        setup.logPath = logPath_;
+        setup.columns = {LogColumn::Entry, LogColumn::Message};
+        ASSERT_TRUE(StartTestLog(setup));
+        readyEvent_.Reset(::CreateEventA(nullptr, TRUE, FALSE, ready_.c_str()));
+    }
+    void TearDown() override { ResetTestLog(); }
+
+    // Starts the child and waits until it owns the log mutex.
+    FileHandle StartOwner(const std::string& arguments) {
+        FileHandle child = StartProcess(ChildProgram() + " " + arguments);
+        EXPECT_TRUE(child);
+        EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(readyEvent_.Get(), 60000));
+        return child;
+    }
+
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> messages;
+        for (const auto& fields : ReadLogEntries(logPath_))
+            messages.push_back(fields.front() + " " + fields.back());
+        return messages;
+    }
+
+    ScratchFolder folder_{"logholder"};
+    std::string logPath_ = folder_ / (UniqueName("Held") + ".log");
+    std::string ready_ = UniqueName("owner");
+    FileHandle readyEvent_;
+};
+
+TEST_F(LogMutexHolder, MutexAbandonedByADeadWriterCountsAsTaken) {
+    LogMessage(LogSeverity::Info, L"C", Source, 1, L"before");
+    FileHandle child = StartOwner("die " + Quote(logPath_) + " " + ready_);
+    EXPECT_EQ(3, WaitForExit(child));
+    LogMessage(LogSeverity::Info, L"C", Source, 2, L"after the owner died");
+    LogMessage(LogSeverity::Info, L"C", Source, 3, L"and on");
+    EXPECT_EQ((std::vector<std::string>{"0 before", "1 after the owner died", "2 and on"}),
+              Messages());
+    EXPECT_EQ(15u, g_logSettings.severityMask);
+}
+
+TEST_F(LogMutexHolder, OwnerPastTheLimitMakesTheWaiterDropItsEntryAndStop) {
+    LogMessage(LogSeverity::Info, L"C", Source, 1, L"before");
+    FileHandle child = StartOwner("hold " + Quote(logPath_) + " 17000 " + ready_);
+    LogMessage(LogSeverity::Info, L"C", Source, 2, L"dropped after 15 seconds");
+    EXPECT_EQ(0u, g_logSettings.severityMask);
+    EXPECT_EQ(1u, g_logSettings.entryCount);
+    // The owner still owns the mutex and releases it itself.
+    EXPECT_EQ(0, WaitForExit(child));
+    LogMessage(LogSeverity::Error, L"C", Source, 3, L"not even attempted");
+    EXPECT_EQ(1u, g_logSettings.entryCount);
+    EXPECT_EQ((std::vector<std::string>{"0 before"}), Messages());
+}
+
+std::string ToAnsi(const std::wstring& text) {
+    int count = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<size_t>(count), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &ansi[0],
+                          count, nullptr, nullptr);
+    return ansi;
+}
+
+TEST(LogDebuggerCopy, EveryEntryGoesToTheDebuggerInTheAnsiCodePage) {
+    ScratchFolder folder("logtrace");
+    std::string logPath = folder / "trace.log";
+    std::vector<std::string> texts;
+    EXPECT_EQ(0, RunUnderDebugger(ChildProgram() + " trace " + Quote(logPath) + " 42 0", texts));
+    std::wstring entry = L"Info\tTrace\tfirst \x00E9\x20AC\x4E00\r\n";
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_EQ(".\\Child\x80(42):\t" + ToAnsi(entry), texts[0]);
+    auto entries = ReadLogEntries(logPath);
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ(ToUtf8(L"first \x00E9\x20AC\x4E00"), entries[0][2]) << "the file keeps the text";
+}
+
+TEST(LogDebuggerCopy, EntryThatCannotBeWrittenStillReachesTheDebugger) {
+    ScratchFolder folder("logtrace");
+    std::string logPath = folder / "blocked.log";
+    std::vector<std::string> texts;
+    EXPECT_EQ(0, RunUnderDebugger(ChildProgram() + " trace " + Quote(logPath) + " -7 1", texts));
+    ASSERT_EQ(2u, texts.size()) << "the third entry is never attempted";
+    EXPECT_EQ(".\\Child\x80(-7):\t" + ToAnsi(L"Info\tTrace\tfirst \x00E9\x20AC\x4E00\r\n"),
+              texts[0]);
+    EXPECT_EQ(".\\Child\x80(-6):\tWarning\tTrace\tsecond\r\n", texts[1]);
+    auto entries = ReadLogEntries(logPath);
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("Info", entries[0][0]);
+}
+
+}  // namespace
