@@ -1,0 +1,182 @@
+// The log output of processes that configure their log through InitLogging
+// and the registry: the header that the first of them writes, for each
+// combination of AlwaysAppend, FullHeader and ColumnNames, and several of
+// them appending to one file.
+#include "ChildProcess.h"
+#include "LogTestSetup.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const char RootKey[] = "Software\\Quorvant\\Logging";
+const char ChildKey[] = "Software\\Quorvant\\Logging\\log_output_child.exe";
+
+// Switches logging on in the root key for the life of the object and puts
+// back what was there; the child's per-executable key is removed at both ends.
+class LoggingSwitchedOn {
+public:
+    LoggingSwitchedOn() {
+        keyExisted_ = RegistryKeyExists(HKEY_LOCAL_MACHINE, RootKey);
+        HKEY key = nullptr;
+        if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, RootKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            DWORD size = sizeof(value_);
+            valueExisted_ = ::RegQueryValueExA(key, "Enabled", nullptr, &type_, value_, &size) ==
+                            ERROR_SUCCESS;
+            size_ = size;
+            ::RegCloseKey(key);
+        }
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, ChildKey);
+        SetRegistryDword(HKEY_LOCAL_MACHINE, RootKey, "Enabled", 1);
+    }
+    ~LoggingSwitchedOn() {
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, ChildKey);
+        if (!keyExisted_) {
+            DeleteRegistryTree(HKEY_LOCAL_MACHINE, RootKey);
+            return;
+        }
+        HKEY key = nullptr;
+        if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, RootKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+            return;
+        if (valueExisted_)
+            ::RegSetValueExA(key, "Enabled", 0, type_, value_, size_);
+        else
+            ::RegDeleteValueA(key, "Enabled");
+        ::RegCloseKey(key);
+    }
+
+private:
+    bool keyExisted_ = false;
+    bool valueExisted_ = false;
+    DWORD type_ = 0;
+    BYTE value_[256] = {};
+    DWORD size_ = 0;
+};
+
+class LogInitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetRegistryString(HKEY_LOCAL_MACHINE, ChildKey, "LogFilePath", logPath_);
+    }
+
+    void SetColumns(const std::vector<std::string>& names) {
+        std::string columnsKey = std::string(ChildKey) + "\\Columns";
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, columnsKey);
+        HKEY key = nullptr;
+        ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, columnsKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                          nullptr, &key, nullptr);
+        ::RegCloseKey(key);
+        for (size_t at = 0; at < names.size(); ++at)
+            SetRegistryString(HKEY_LOCAL_MACHINE, columnsKey, std::to_string(at + 1).c_str(),
+                              names[at]);
+    }
+
+    // Runs one child that initialises its log and logs `count` entries.
+    int RunChild(int count) {
+        return RunProcess(ChildProgram() + " init " + std::to_string(count) + " - -");
+    }
+
+    LoggingSwitchedOn logging_;
+    ScratchFolder folder_{"loginit"};
+    std::string logPath_ = folder_ / (UniqueName("Init") + ".log");
+};
+
+// The header with its start time written as <time>.
+std::string MaskTime(std::string bytes) {
+    const std::string label = "Logging started: ";
+    for (size_t at = bytes.find(label); at != std::string::npos; at = bytes.find(label, at + 1))
+        bytes.replace(at + label.size(), 20, "<time>");
+    return bytes;
+}
+
+TEST_F(LogInitTest, HeaderOfTheFirstProcessFollowsTheRegistry) {
+    const std::string names = "ThreadID\tModuleName\tSeverity\tCategory\tMessage\r\n";
+    const std::string started = "\r\nLogging started: <time>\r\n\r\n";
+    const std::string old = "old entry\r\n";
+    const struct {
+        const char* what;
+        int alwaysAppend, fullHeader, columnNames;  // -1: value missing
+        bool noColumns;
+        std::string file;
+    } cases[] = {
+        {"defaults", -1, -1, -1, false, started + names},
+        {"AlwaysAppend", 1, -1, -1, false, old + started + names},
+        {"column names only", -1, 0, 1, false, names},
+        {"start line only", 0, 1, 0, false, started},
+        {"nothing: file emptied", 0, 0, 0, false, ""},
+        {"no columns", -1, -1, -1, true, started + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(logPath_, old);
+        const std::pair<const char*, int> flags[] = {
+            {"AlwaysAppend", c.alwaysAppend},
+            {"FullHeader", c.fullHeader},
+            {"ColumnNames", c.columnNames}};
+        for (const auto& flag : flags) {
+            HKEY key = nullptr;
+            ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ChildKey, 0, KEY_SET_VALUE, &key);
+            ::RegDeleteValueA(key, flag.first);
+            ::RegCloseKey(key);
+            if (flag.second >= 0)
+                SetRegistryDword(HKEY_LOCAL_MACHINE, ChildKey, flag.first, flag.second);
+        }
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, std::string(ChildKey) + "\\Columns");
+        if (c.noColumns) SetColumns({});
+        EXPECT_EQ(0, RunChild(0));
+        EXPECT_EQ(c.file, MaskTime(ReadFileBytes(logPath_)));
+    }
+}
+
+TEST_F(LogInitTest, DefaultColumnsOfAnEntry) {
+    EXPECT_EQ(0, RunChild(1));
+    auto entries = ReadLogEntries(logPath_);
+    ASSERT_EQ(1u, entries.size());
+    ASSERT_EQ(5u, entries[0].size());
+    EXPECT_EQ(0u, entries[0][0].find("0x"));
+    EXPECT_EQ("log_output_child.exe", entries[0][1]);
+    EXPECT_EQ("Info", entries[0][2]);
+    EXPECT_EQ("Child", entries[0][3]);
+    EXPECT_EQ(0u, entries[0][4].find("pid "));
+}
+
+TEST_F(LogInitTest, ProcessesStartedTogetherAppendToOneFile) {
+    const int processes = 3, perProcess = 200;
+    SetColumns({"Entry", "processid", "MESSAGE"});
+    WriteFileBytes(logPath_, "emptied by the first process\r\n");
+    std::string ready = UniqueName("ready"), gate = UniqueName("gate");
+    FileHandle gateEvent(::CreateEventA(nullptr, TRUE, FALSE, gate.c_str()));
+    std::vector<FileHandle> children, readyEvents;
+    for (int child = 0; child < processes; ++child) {
+        std::string readyName = ready + "-" + std::to_string(child);
+        readyEvents.emplace_back(::CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
+        children.push_back(StartProcess(ChildProgram() + " init " + std::to_string(perProcess) +
+                                        " " + readyName + " " + gate));
+        ASSERT_TRUE(children.back());
+    }
+    for (const FileHandle& event : readyEvents)
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(event.Get(), 60000));
+    ::SetEvent(gateEvent.Get());
+    for (const FileHandle& child : children) EXPECT_EQ(0, WaitForExit(child));
+
+    std::string bytes = MaskTime(ReadFileBytes(logPath_));
+    EXPECT_EQ(0u, bytes.find("\r\nLogging started: <time>\r\n\r\nEntry\tProcessID\tMessage\r\n"));
+    EXPECT_EQ(bytes.find("Logging started"), bytes.rfind("Logging started")) << "one header";
+    auto entries = ReadLogEntries(logPath_);
+    ASSERT_EQ(static_cast<size_t>(processes * perProcess), entries.size());
+    std::map<std::string, int> next;
+    for (const auto& fields : entries) {
+        ASSERT_EQ(3u, fields.size());
+        int& expected = next[fields[1]];
+        ASSERT_EQ(std::to_string(expected), fields[0]);
+        unsigned long pid = std::stoul(fields[1], nullptr, 16);
+        ASSERT_EQ(0u, fields[2].find("pid " + std::to_string(pid) + " entry " + fields[0] + " "));
+        ++expected;
+    }
+    EXPECT_EQ(static_cast<size_t>(processes), next.size());
+}
+
+}  // namespace
