@@ -14,10 +14,14 @@ bool Succeeded(LONG status) {
 }
 
 std::string ExpandEnvironmentAnsi(const char* text) {
+    // The size query reports a too small buffer as the last error; a
+    // successful read of a value leaves the last error as it was.
+    DWORD lastError = ::GetLastError();
     DWORD needed = ::ExpandEnvironmentStringsA(text, nullptr, 0);
     std::vector<char> buffer(static_cast<size_t>(needed) + 2, '\0');
     ::ExpandEnvironmentStringsA(text, buffer.data(), static_cast<DWORD>(buffer.size()));
     buffer.back() = '\0';
+    ::SetLastError(lastError);
     return std::string(buffer.data());
 }
 

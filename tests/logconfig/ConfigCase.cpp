@@ -1,0 +1,250 @@
+#include "ConfigCase.h"
+
+#include "UniqueHandle.h"
+
+#include <sstream>
+
+const char* const LoggingRootPath = "Software\\Quorvant\\Logging";
+
+const char* const ClientNames[] = {"cfgclient.exe", "cfgother.exe", "cfg mixed.exe",
+                                   "cfgclient.ex",  "cfgclient",    "cfgclient.exee",
+                                   nullptr};
+
+namespace {
+
+// The root key as this program found it: restored when the program ends.
+class LoggingRootEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        rootExisted_ = RegistryKeyExists(HKEY_LOCAL_MACHINE, LoggingRootPath);
+        std::map<std::string, RegistryValue> values = ReadValues(LoggingRootPath);
+        auto enabled = values.find("Enabled");
+        enabledExisted_ = enabled != values.end();
+        if (enabledExisted_) enabled_ = enabled->second;
+    }
+    void TearDown() override {
+        for (const char* const* name = ClientNames; *name; ++name)
+            DeleteRegistryTree(HKEY_LOCAL_MACHINE, ExecutableKey(*name));
+        if (!rootExisted_) {
+            DeleteRegistryTree(HKEY_LOCAL_MACHINE, LoggingRootPath);
+        } else if (enabledExisted_) {
+            SetValue(LoggingRootPath, "Enabled", enabled_.type, enabled_.data);
+        } else {
+            RemoveRootEnabled();
+        }
+    }
+    bool RootExisted() const { return rootExisted_; }
+
+private:
+    bool rootExisted_ = false;
+    bool enabledExisted_ = false;
+    RegistryValue enabled_;
+};
+
+LoggingRootEnvironment* const g_rootEnvironment = static_cast<LoggingRootEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new LoggingRootEnvironment));
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+void DeleteClientKeys() {
+    for (const char* const* name = ClientNames; *name; ++name)
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, ExecutableKey(*name));
+}
+
+}  // namespace
+
+std::string ExecutableKey(const std::string& exeName) {
+    return std::string(LoggingRootPath) + "\\" + exeName;
+}
+
+std::map<std::string, RegistryValue> ReadValues(const std::string& path) {
+    std::map<std::string, RegistryValue> values;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return values;
+    RegistryKey owner(key);
+    for (DWORD index = 0;; ++index) {
+        char name[1024];
+        DWORD nameSize = sizeof(name);
+        DWORD type = 0;
+        std::string data(65536, '\0');
+        DWORD dataSize = static_cast<DWORD>(data.size());
+        if (::RegEnumValueA(key, index, name, &nameSize, nullptr, &type,
+                            reinterpret_cast<BYTE*>(&data[0]), &dataSize) != ERROR_SUCCESS)
+            break;
+        data.resize(dataSize);
+        values[std::string(name, nameSize)] = RegistryValue{type, data};
+    }
+    return values;
+}
+
+void SetValue(const std::string& path, const char* name, DWORD type, const std::string& data) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
+                                               KEY_ALL_ACCESS, nullptr, &key, nullptr))
+        << path;
+    RegistryKey owner(key);
+    ASSERT_EQ(ERROR_SUCCESS,
+              ::RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                               static_cast<DWORD>(data.size())))
+        << path << " " << name;
+}
+
+bool CreateKey(const std::string& path) {
+    HKEY key = nullptr;
+    if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                          &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+std::string DwordData(DWORD value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+std::string TextData(const std::string& text) { return text + '\0'; }
+
+void SetRootEnabled(DWORD type, const std::string& data) {
+    SetValue(LoggingRootPath, "Enabled", type, data);
+}
+
+void RemoveRootEnabled() {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, LoggingRootPath, 0, KEY_SET_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return;
+    ::RegDeleteValueA(key, "Enabled");
+    ::RegCloseKey(key);
+}
+
+bool RemoveRootKeyIfOurs() {
+    if (g_rootEnvironment->RootExisted()) return false;
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, LoggingRootPath);
+    return !RegistryKeyExists(HKEY_LOCAL_MACHINE, LoggingRootPath);
+}
+
+std::string ClientReport::operator[](const std::string& field) const {
+    auto found = fields.find(field);
+    return found == fields.end() ? "<missing " + field + ">" : found->second;
+}
+
+RunningClient::RunningClient(const std::string& commandLine, const std::string& holdName) {
+    ready_ = ::CreateEventA(nullptr, TRUE, FALSE, (holdName + "-ready").c_str());
+    go_ = ::CreateEventA(nullptr, TRUE, FALSE, (holdName + "-go").c_str());
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    if (::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                         &startup, &info)) {
+        process_ = info.hProcess;
+        ::CloseHandle(info.hThread);
+    }
+}
+
+RunningClient::~RunningClient() {
+    if (process_) {
+        Finish();
+        ::CloseHandle(process_);
+    }
+    if (ready_) ::CloseHandle(ready_);
+    if (go_) ::CloseHandle(go_);
+}
+
+bool RunningClient::Ready(DWORD timeoutMs) {
+    if (!process_) return false;
+    HANDLE waits[] = {ready_, process_};
+    return ::WaitForMultipleObjects(2, waits, FALSE, timeoutMs) == WAIT_OBJECT_0;
+}
+
+int RunningClient::Finish() {
+    if (!process_) return -1;
+    ::SetEvent(go_);
+    if (::WaitForSingleObject(process_, 60000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process_, 9999);
+        ::WaitForSingleObject(process_, 10000);
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_, &code);
+    return static_cast<int>(code);
+}
+
+void ConfigTest::SetUp() {
+    DeleteClientKeys();
+    SetRootEnabled(REG_DWORD, DwordData(1));
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info->name();
+    for (char& c : name)
+        if (c == '/') c = '-';
+    scratch_.reset(new ScratchFolder("logconfig-" + name));
+}
+
+void ConfigTest::TearDown() {
+    DeleteClientKeys();
+    scratch_.reset();
+}
+
+std::string ConfigTest::Client(const std::string& fileName) {
+    std::string target = *scratch_ / fileName;
+    std::string source = std::string(SXS_TEST_BIN) + "\\logconfig\\logconfig_client.exe";
+    EXPECT_TRUE(::CopyFileA(source.c_str(), target.c_str(), FALSE)) << source;
+    return target;
+}
+
+std::string ConfigTest::Dll(const std::string& fileName) {
+    std::string target = *scratch_ / fileName;
+    std::string source = std::string(SXS_TEST_BIN) + "\\logconfig\\logconfig_dll.dll";
+    EXPECT_TRUE(::CopyFileA(source.c_str(), target.c_str(), FALSE)) << source;
+    return target;
+}
+
+std::string ConfigTest::CommandLine(const std::string& exePath, const std::string& reportPath,
+                                    const std::vector<std::string>& arguments) {
+    std::string line = Quote(exePath);
+    // "--dll PATH" goes before the report path.
+    size_t first = 0;
+    if (arguments.size() >= 2 && arguments[0] == "--dll") {
+        line += " --dll " + Quote(arguments[1]);
+        first = 2;
+    }
+    line += " " + Quote(reportPath);
+    for (size_t at = first; at < arguments.size(); ++at) line += " " + Quote(arguments[at]);
+    return line;
+}
+
+ClientReport ConfigTest::Run(const std::string& exePath, const std::vector<std::string>& arguments,
+                             const char* currentDirectory) {
+    std::string reportPath = *scratch_ / "report.txt";
+    RemovePath(reportPath);
+    ClientReport report;
+    report.exitCode =
+        RunProcess(CommandLine(exePath, reportPath, arguments), 120000, currentDirectory);
+    for (const std::string& line : SplitLines(ReadFileBytes(reportPath))) {
+        size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            report.fields[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return report;
+}
+
+std::vector<std::string> ConfigTest::FileLines(const std::string& path) {
+    if (!PathExists(path)) return {};
+    return SplitLines(ReadFileBytes(path));
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+void ExpectHeader(const std::vector<std::string>& lines, const std::string& columnLine) {
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ("", lines[0]);
+    EXPECT_EQ(0u, lines[1].find("Logging started: ")) << lines[1];
+    EXPECT_EQ('Z', lines[1].back());
+    EXPECT_EQ("", lines[2]);
+    EXPECT_EQ(columnLine, lines[3]);
+}

@@ -1,0 +1,254 @@
+#include "ConfigRun.h"
+
+#include "Logging.h"
+#include "Registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> SplitList(const std::string& list) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (;;) {
+        size_t bar = list.find('|', start);
+        items.push_back(list.substr(start, bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return items;
+}
+
+unsigned long Hex(const std::string& text, size_t at, size_t digits) {
+    return std::strtoul(text.substr(at, digits).c_str(), nullptr, 16);
+}
+
+std::string DecodeAnsi(const std::string& text) {
+    std::string out;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text.compare(at, 2, "\\x") == 0 && at + 4 <= text.size()) {
+            out += static_cast<char>(Hex(text, at + 2, 2));
+            at += 3;
+        } else {
+            out += text[at];
+        }
+    }
+    return out;
+}
+
+std::wstring DecodeWide(const std::string& text) {
+    std::wstring out;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text.compare(at, 2, "\\u") == 0 && at + 6 <= text.size()) {
+            out += static_cast<wchar_t>(Hex(text, at + 2, 4));
+            at += 5;
+        } else {
+            out += static_cast<wchar_t>(static_cast<unsigned char>(text[at]));
+        }
+    }
+    return out;
+}
+
+std::string EscapeAnsi(const std::string& text) {
+    std::string out;
+    char code[8];
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(code, sizeof(code), "\\x%02X", c);
+            out += code;
+        }
+    }
+    return out;
+}
+
+std::string EscapeWide(const std::wstring& text) {
+    std::string out;
+    char code[8];
+    for (wchar_t c : text) {
+        if (c >= 0x20 && c < 0x7F && c != L'\\') {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(code, sizeof(code), "\\u%04X", static_cast<unsigned>(c));
+            out += code;
+        }
+    }
+    return out;
+}
+
+class Report {
+public:
+    void Add(const std::string& name, const std::string& value) {
+        text_ += name + "=" + value + "\r\n";
+    }
+    void Add(const std::string& name, long long value) { Add(name, std::to_string(value)); }
+    bool Save(const char* path) const {
+        HANDLE file = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        DWORD written = 0;
+        BOOL ok = ::WriteFile(file, text_.data(), static_cast<DWORD>(text_.size()), &written,
+                              nullptr);
+        ::CloseHandle(file);
+        return ok && written == text_.size();
+    }
+
+private:
+    std::string text_;
+};
+
+void LookUpCategories(Report& report, const char* prefix, const std::string& list) {
+    for (const std::string& item : SplitList(list)) {
+        if (item.size() < 2 || item[1] != ':') continue;
+        bool enabled = item[0] == 'w' ? IsCategoryEnabled(DecodeWide(item.substr(2)).c_str())
+                                      : IsCategoryEnabled(DecodeAnsi(item.substr(2)).c_str());
+        report.Add(std::string(prefix) + item, enabled ? 1 : 0);
+    }
+}
+
+DWORD WINAPI TryMutex(void* mutex) {
+    DWORD result = ::WaitForSingleObject(static_cast<HANDLE>(mutex), 0);
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
+        ::ReleaseMutex(static_cast<HANDLE>(mutex));
+        return 1;
+    }
+    return 0;
+}
+
+// Whether another thread can take the log mutex at once: false while this
+// thread (or another process) still owns it.
+bool MutexIsFree() {
+    HANDLE thread = ::CreateThread(nullptr, 0, TryMutex, g_logSettings.mutex.Get(), 0, nullptr);
+    if (!thread) return false;
+    ::WaitForSingleObject(thread, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeThread(thread, &code);
+    ::CloseHandle(thread);
+    return code == 1;
+}
+
+bool InsideBuffer(const char* pointer, const char* buffer) {
+    return pointer >= buffer && pointer < buffer + MAX_PATH;
+}
+
+void DescribeCaches(Report& report) {
+    const LogSettings& settings = g_logSettings;
+    report.Add("categoryCache", static_cast<long long>(settings.categoryCache.size()));
+    report.Add("wideCategoryCache", static_cast<long long>(settings.wideCategoryCache.size()));
+    for (const auto& entry : settings.categoryCache)
+        report.Add("ansi:" + EscapeAnsi(entry.first), entry.second ? 1 : 0);
+    for (const auto& entry : settings.wideCategoryCache)
+        report.Add("wide:" + EscapeWide(entry.first), entry.second ? 1 : 0);
+}
+
+void DescribeSettings(Report& report) {
+    const LogSettings& settings = g_logSettings;
+    report.Add("initialized", settings.initialized ? 1 : 0);
+    report.Add("severityMask", settings.severityMask);
+    report.Add("traceRelease", settings.traceRelease ? 1 : 0);
+    report.Add("defaultCategoryEnabled", settings.defaultCategoryEnabled ? 1 : 0);
+    report.Add("categoriesInRegistry", settings.categoriesInRegistry ? 1 : 0);
+    report.Add("registryKeyPath", settings.registryKeyPath);
+    report.Add("processPath", settings.processPath);
+    report.Add("processName", settings.processName);
+    report.Add("modulePath", settings.modulePath);
+    report.Add("moduleName", settings.moduleName);
+    report.Add("logFilePath", settings.logFilePath);
+    report.Add("logFileName", settings.logFileName);
+    report.Add("namesInsidePaths", InsideBuffer(settings.processName, settings.processPath) &&
+                                           InsideBuffer(settings.moduleName, settings.modulePath) &&
+                                           InsideBuffer(settings.logFileName, settings.logFilePath)
+                                       ? 1
+                                       : 0);
+    report.Add("columnCount", settings.columnCount);
+    std::string columns;
+    for (int32_t at = 0; at < settings.columnCount && at < LogColumnCount; ++at) {
+        if (at > 0) columns += ",";
+        for (const wchar_t* c = LogSettings::columnNames[static_cast<int>(settings.columns[at])];
+             *c; ++c)
+            columns += static_cast<char>(*c);
+    }
+    report.Add("columns", columns);
+    report.Add("mutex", settings.mutex ? 1 : 0);
+    if (settings.mutex) report.Add("mutexFree", MutexIsFree() ? 1 : 0);
+    HMODULE psapi = ::GetModuleHandleA("psapi.dll");
+    report.Add("memoryInfoLibrary", settings.memoryInfoLibrary ? 1 : 0);
+    report.Add("memoryInfoLibraryIsPsapi",
+               settings.memoryInfoLibrary && settings.memoryInfoLibrary.Get() == psapi ? 1 : 0);
+    report.Add("memoryInfoFunction", settings.memoryInfoFunction ? 1 : 0);
+    report.Add("memoryInfoFunctionIsPsapi",
+               psapi && reinterpret_cast<FARPROC>(settings.memoryInfoFunction) ==
+                                ::GetProcAddress(psapi, "GetProcessMemoryInfo")
+                   ? 1
+                   : 0);
+}
+
+void Hold(const std::string& name) {
+    HANDLE ready = ::OpenEventA(EVENT_MODIFY_STATE, FALSE, (name + "-ready").c_str());
+    HANDLE go = ::OpenEventA(SYNCHRONIZE, FALSE, (name + "-go").c_str());
+    if (ready) ::SetEvent(ready);
+    if (go) ::WaitForSingleObject(go, 60000);
+    if (ready) ::CloseHandle(ready);
+    if (go) ::CloseHandle(go);
+}
+
+}  // namespace
+
+int RunConfigClient(HMODULE module, int argc, char** argv) {
+    if (argc < 1) return 2;
+    const char* reportPath = argv[0];
+    bool initTwice = false;
+    bool probePsapi = false;
+    std::string before, categories, log, hold;
+    for (int at = 1; at < argc; ++at) {
+        std::string option = argv[at];
+        std::string value = at + 1 < argc ? argv[at + 1] : "";
+        if (option == "--deny-key-creation") {
+            g_registryKeyCreationDenied = true;
+        } else if (option == "--null-module") {
+            module = nullptr;
+        } else if (option == "--init-twice") {
+            initTwice = true;
+        } else if (option == "--probe-psapi") {
+            probePsapi = true;
+        } else if (option == "--before") {
+            before = value, ++at;
+        } else if (option == "--categories") {
+            categories = value, ++at;
+        } else if (option == "--log") {
+            log = value, ++at;
+        } else if (option == "--hold") {
+            hold = value, ++at;
+        } else {
+            return 2;
+        }
+    }
+
+    Report report;
+    if (!before.empty()) LookUpCategories(report, "before:", before);
+    report.Add("result", InitLogging(module) ? 1 : 0);
+    if (initTwice) report.Add("second", InitLogging(module) ? 1 : 0);
+    DescribeSettings(report);
+    DescribeCaches(report);
+    if (!categories.empty()) LookUpCategories(report, "category:", categories);
+    if (!log.empty()) {
+        for (const std::string& item : SplitList(log)) {
+            std::wstring category = DecodeWide(item);
+            std::wstring text = L"entry from " + category;
+            LogMessage(LogSeverity::Info, category.c_str(), ".\\ConfigRun", 200, text.c_str());
+        }
+    }
+    if (!hold.empty()) Hold(hold);
+    if (probePsapi && g_logSettings.memoryInfoLibrary) {
+        // With exactly one reference held, one release unloads the library.
+        ::FreeLibrary(g_logSettings.memoryInfoLibrary.Release());
+        g_logSettings.memoryInfoFunction = nullptr;
+        report.Add("psapiAfterOneRelease", ::GetModuleHandleA("psapi.dll") ? 1 : 0);
+    }
+    ShutdownLogging();
+    return report.Save(reportPath) ? 0 : 3;
+}

@@ -1,0 +1,25 @@
+// The body of the configuration test client, built into both the client
+// executable and the test DLL (each with its own copy of the logging
+// library, so each reports its own g_logSettings).
+//
+// Arguments: the report file, then any of
+//   --deny-key-creation   act as a process that may not create keys
+//   --null-module         call InitLogging with a null handle
+//   --before LIST         look categories up before InitLogging
+//   --init-twice          call InitLogging a second time
+//   --categories LIST     look categories up after InitLogging
+//   --log LIST            log one Info entry "entry from CATEGORY" per category
+//   --probe-psapi         release psapi.dll once and report whether it is gone
+//   --hold NAME           signal event NAME-ready, then wait for event NAME-go
+// A LIST is separated by '|'; each item is "a:" (ANSI name, \xHH escapes)
+// or "w:" (UTF-16 name, \uHHHH escapes) followed by the name.
+//
+// The report holds "field=value" lines; see ConfigRun.cpp.
+#pragma once
+
+#include <windows.h>
+
+int RunConfigClient(HMODULE module, int argc, char** argv);
+
+// Exported by the test DLL.
+using RunConfigClientInDllFunction = int(__cdecl*)(int argc, char** argv);

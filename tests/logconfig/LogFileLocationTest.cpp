@@ -1,0 +1,142 @@
+// The log file's location, the mutex named after it, and the header written
+// only by the process that creates the mutex.
+#include "ConfigCase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string DefaultColumnLine = "ThreadID\tModuleName\tSeverity\tCategory\tMessage";
+
+using LogFileLocationTest = ConfigTest;
+
+TEST_F(LogFileLocationTest, LogFilePathOrTheDefaultBesideTheExecutable) {
+    std::string client = Client("cfgclient.exe");
+    std::string defaultPath = Lower(*scratch_ / "cfgclient.log");
+    CreateFolders(*scratch_ / "Logs");
+    // A current directory so deep that a relative name no longer fits.
+    std::string deep = *scratch_ / (std::string(70, 'd') + "\\" + std::string(70, 'e'));
+    CreateFolders(deep);
+
+    struct Case {
+        const char* name;
+        DWORD type;
+        std::string data;
+        std::string currentDirectory;
+        std::string logFilePath;
+        std::string logFileName;
+    } const cases[] = {
+        {"absolute, lower-cased", REG_SZ, TextData(*scratch_ / "Logs\\Mender.LOG"), "",
+         Lower(*scratch_ / "logs\\mender.log"), "mender.log"},
+        {"relative to the current directory", REG_SZ, TextData("Logs\\Rel.Log"), scratch_->Path(),
+         Lower(*scratch_ / "logs\\rel.log"), "rel.log"},
+        {"REG_EXPAND_SZ is not used", REG_EXPAND_SZ, TextData("%TEMP%\\x.log"), "", defaultPath,
+         "cfgclient.log"},
+        {"REG_DWORD is not used", REG_DWORD, DwordData(1), "", defaultPath, "cfgclient.log"},
+        {"empty text names no file", REG_SZ, TextData(""), "", defaultPath, "cfgclient.log"},
+        {"a folder names no file", REG_SZ, TextData(*scratch_ / "Logs\\"), "", defaultPath,
+         "cfgclient.log"},
+        {"longer than the buffer", REG_SZ, TextData("C:\\" + std::string(300, 'x') + ".log"), "",
+         defaultPath, "cfgclient.log"},
+        {"260 characters without a terminator", REG_SZ, std::string(260, 'a'), "", defaultPath,
+         "cfgclient.log"},
+        {"full path too long", REG_SZ, TextData(std::string(100, 'f') + ".log"), deep,
+         defaultPath, "cfgclient.log"},
+    };
+    std::string key = ExecutableKey("cfgclient.exe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, key);
+        SetValue(key, "LogFilePath", c.type, c.data);
+        ClientReport report =
+            Run(client, {}, c.currentDirectory.empty() ? nullptr : c.currentDirectory.c_str());
+        EXPECT_EQ("1", report["result"]);
+        EXPECT_EQ(c.logFilePath, report["logFilePath"]);
+        EXPECT_EQ(c.logFileName, report["logFileName"]);
+        EXPECT_EQ("7", report["severityMask"]);
+        ExpectHeader(FileLines(c.logFilePath), DefaultColumnLine);
+        RemovePath(c.logFilePath);
+        EXPECT_EQ(1u, ReadValues(key).count("LogFilePath")) << "left as it was";
+    }
+}
+
+TEST_F(LogFileLocationTest, MissingLogFolderTurnsLoggingOff) {
+    if (PathExists("C:\\Logs")) GTEST_SKIP() << "C:\\Logs exists in this prefix";
+    SetValue(ExecutableKey("cfgclient.exe"), "LogFilePath", REG_SZ, TextData("C:\\Logs\\Mender.LOG"));
+    std::string client = Client("cfgclient.exe");
+    ClientReport report = Run(client, {"--log", "SxsMender"});
+    EXPECT_EQ("1", report["result"]) << "a failed header still initialises";
+    EXPECT_EQ("1", report["initialized"]);
+    EXPECT_EQ("c:\\logs\\mender.log", report["logFilePath"]);
+    EXPECT_EQ("mender.log", report["logFileName"]);
+    EXPECT_EQ("0", report["severityMask"]);
+    EXPECT_EQ("1", report["mutex"]);
+    EXPECT_EQ("1", report["mutexFree"]) << "released after the failed header";
+    EXPECT_FALSE(PathExists("C:\\Logs"));
+}
+
+TEST_F(LogFileLocationTest, MutexNameThatWouldNotFitFails) {
+    // "Quorvant Log File " and a 249-character file name is 267 characters.
+    std::string name = std::string(245, 'm') + ".log";
+    SetValue(ExecutableKey("cfgclient.exe"), "LogFilePath", REG_SZ, TextData("C:\\" + name));
+    std::string client = Client("cfgclient.exe");
+    ClientReport report = Run(client, {"--categories", "w:Module"});
+    EXPECT_EQ("0", report["result"]);
+    EXPECT_EQ("0", report["initialized"]);
+    EXPECT_EQ("0", report["severityMask"]);
+    EXPECT_EQ("0", report["mutex"]);
+    EXPECT_EQ("0", report["category:w:Module"]);
+    EXPECT_FALSE(PathExists("C:\\" + name));
+}
+
+TEST_F(LogFileLocationTest, SecondProcessOnTheSameLogWritesNoHeader) {
+    // Two executables, one log file name (in different case): one mutex.
+    std::string first = Client("cfgclient.exe");
+    std::string second = Client("cfgother.exe");
+    std::string log = *scratch_ / "shared.log";
+    SetValue(ExecutableKey("cfgclient.exe"), "LogFilePath", REG_SZ, TextData(log));
+    SetValue(ExecutableKey("cfgother.exe"), "LogFilePath", REG_SZ,
+             TextData(*scratch_ / "SHARED.LOG"));
+    ASSERT_TRUE(WriteFileBytes(log, "earlier run\r\n"));
+
+    std::string hold = "SxsLogConfigHold-" + std::to_string(::GetCurrentProcessId());
+    RunningClient running(CommandLine(first, *scratch_ / "first.txt", {"--hold", hold}), hold);
+    ASSERT_TRUE(running.Ready(60000));
+    std::vector<std::string> afterFirst = FileLines(log);
+    ExpectHeader(afterFirst, DefaultColumnLine);
+    EXPECT_EQ(4u, afterFirst.size()) << "the first process emptied the file";
+
+    ClientReport report = Run(second, {"--log", "SxsMender"});
+    EXPECT_EQ("1", report["result"]);
+    EXPECT_EQ("7", report["severityMask"]);
+    EXPECT_EQ("shared.log", report["logFileName"]);
+    EXPECT_EQ("1", report["mutexFree"]);
+    EXPECT_EQ(0, running.Finish());
+
+    std::vector<std::string> lines = FileLines(log);
+    ExpectHeader(lines, DefaultColumnLine);
+    ASSERT_EQ(5u, lines.size()) << "no second header, the file not emptied";
+    std::vector<std::string> entry = SplitFields(lines[4]);
+    ASSERT_EQ(5u, entry.size());
+    EXPECT_EQ("cfgother.exe", entry[1]);
+    EXPECT_EQ("entry from SxsMender", entry[4]);
+}
+
+TEST_F(LogFileLocationTest, ExistingMutexMeansNoHeaderAndNoWait) {
+    // A process that holds the mutex owned: the client neither waits for it
+    // nor writes a header, and is still on.
+    std::string client = Client("cfgclient.exe");
+    ASSERT_TRUE(WriteFileBytes(*scratch_ / "cfgclient.log", "kept\r\n"));
+    HANDLE mutex = ::CreateMutexA(nullptr, TRUE, "Quorvant Log File cfgclient.log");
+    ASSERT_TRUE(mutex != nullptr);
+    ClientReport report = Run(client);
+    ::ReleaseMutex(mutex);
+    ::CloseHandle(mutex);
+    EXPECT_EQ("1", report["result"]);
+    EXPECT_EQ("7", report["severityMask"]);
+    EXPECT_EQ("1", report["mutex"]);
+    EXPECT_EQ("0", report["mutexFree"]) << "still owned by this test";
+    EXPECT_EQ("kept\r\n", ReadFileBytes(*scratch_ / "cfgclient.log"));
+}
+
+}  // namespace
