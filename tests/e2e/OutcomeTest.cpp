@@ -30,14 +30,14 @@ protected:
     }
     void TearDown() override { DeleteRegistryTree(HKEY_CURRENT_USER, AppDefaults); }
 
-    int Run() {
-        int code = RunProcess("\"" + exe_ + "\"", 120000, folder_.Path().c_str());
-        // The browser stand-in runs after the box; give it a moment to finish.
-        for (int i = 0; i < 20 && !PathExists(OpenedUrlsFile()); ++i) ::Sleep(100);
-        return code;
-    }
+    int Run() { return RunProcess("\"" + exe_ + "\"", 120000, folder_.Path().c_str()); }
 
     std::string OpenedUrls() { return ReadFileBytes(OpenedUrlsFile()); }
+    // The browser stand-in may still be writing when the program has exited.
+    std::string AwaitOpenedUrls() {
+        for (int i = 0; i < 50 && OpenedUrls().empty(); ++i) ::Sleep(100);
+        return OpenedUrls();
+    }
 
     ScratchFolder folder_{"outcome"};
     std::string exe_;
@@ -76,7 +76,7 @@ TEST_F(Outcome, MissingSp1FilesExitWithThreeAndOpenTheSupportArticle) {
     store.RemoveDll(3);
     EXPECT_EQ(3, Run());
     EXPECT_FALSE(PathExists(store.ManifestPath(3)));
-    EXPECT_EQ("https://support.quorvant.com/ArticleViewer/511\n", OpenedUrls());
+    EXPECT_EQ("https://support.quorvant.com/ArticleViewer/511\n", AwaitOpenedUrls());
 }
 
 TEST_F(Outcome, WindowsOlderThanXpExitsWithTenAndTouchesNothing) {
