@@ -1,2 +1,169 @@
 #include "MsxmlUtil.h"
-void CheckMsxmlRegistration() {}
+
+#include "Logging.h"
+#include "NamedFolders.h"
+#include "Registry.h"
+#include "SystemErrorText.h"
+#include "TextConversion.h"
+#include "UniqueHandle.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const wchar_t* const Category = L"MsxmlUtil";
+const char* const SourceFile = ".\\MsxmlUtil";
+
+const char* const MsxmlTypeLibraryId = "{F5078F18-C551-11D3-89B9-0000F81FE221}";
+
+const char* const MsxmlInterfaceIds[] = {
+    "{2933BF80-7B36-11D2-B20E-00C04F983E60}", "{2933BF81-7B36-11D2-B20E-00C04F983E60}",
+    "{2933BF82-7B36-11D2-B20E-00C04F983E60}", "{2933BF83-7B36-11D2-B20E-00C04F983E60}",
+    "{2933BF84-7B36-11D2-B20E-00C04F983E60}", "{2933BF85-7B36-11D2-B20E-00C04F983E60}",
+    "{2933BF86-7B36-11D2-B20E-00C04F983E60}", "{2933BF87-7B36-11D2-B20E-00C04F983E60}",
+    "{2933BF88-7B36-11D2-B20E-00C04F983E60}", "{2933BF89-7B36-11D2-B20E-00C04F983E60}",
+    "{2933BF8A-7B36-11D2-B20E-00C04F983E60}", "{2933BF8B-7B36-11D2-B20E-00C04F983E60}",
+    "{2933BF8C-7B36-11D2-B20E-00C04F983E60}", "{2933BF8D-7B36-11D2-B20E-00C04F983E60}",
+    "{2933BF8E-7B36-11D2-B20E-00C04F983E60}", "{2933BF8F-7B36-11D2-B20E-00C04F983E60}",
+    "{2933BF92-7B36-11D2-B20E-00C04F983E60}", "{2933BF93-7B36-11D2-B20E-00C04F983E60}",
+    "{2933BF95-7B36-11D2-B20E-00C04F983E60}", "{373984C8-B845-449B-91E7-45AC83036ADE}",
+    "{3EFAA413-272F-11D2-836F-0000F87A7782}", "{3EFAA425-272F-11D2-836F-0000F87A7782}",
+    "{3EFAA426-272F-11D2-836F-0000F87A7782}", "{3EFAA427-272F-11D2-836F-0000F87A7782}",
+    "{50EA08B0-DD1B-4664-9A50-C2F40F4BD79A}", "{AA634FC7-5888-44A7-A257-3A47150D3A0E}",
+};
+
+// The in-process server of the MSXML 4 DOM document class.
+const char* const ServerKeyPath = "CLSID\\{88d969c0-f192-11d4-a65f-0040963251e5}\\InProcServer32";
+const char* const MsxmlDllName = "msxml4.dll";
+
+using RegisterServerFunction = HRESULT(STDAPICALLTYPE*)();
+
+// The GUID of a text; all zeros when the parser rejects it.
+GUID GuidFromText(const std::string& text) {
+    GUID id = {};
+    std::wstring wide = AnsiToWide(text);
+    if (FAILED(::IIDFromString(const_cast<LPOLESTR>(wide.c_str()), &id))) id = GUID();
+    return id;
+}
+
+bool SameGuid(const GUID& left, const GUID& right) {
+    return std::memcmp(&left, &right, sizeof(GUID)) == 0;
+}
+
+// True when every interface names the MSXML 4 type library. Stops at the
+// first that does not, logging why.
+bool TypeLibraryRegistrationIsWhole() {
+    const GUID typeLibrary = GuidFromText(MsxmlTypeLibraryId);
+    for (const char* interfaceId : MsxmlInterfaceIds) {
+        const std::string keyPath = std::string("Interface\\") + interfaceId + "\\TypeLib";
+        RegistryKey key = OpenRegistryKey(HKEY_CLASSES_ROOT, keyPath.c_str(), KEY_READ);
+        if (!key) {
+            if (IsSeverityEnabled(LogSeverity::Error)) {
+                const DWORD error = ::GetLastError();
+                LogFormat(LogSeverity::Error, Category, SourceFile, 269,
+                          "Couldn't open '%s' registry key. Error 0x%08X: %s", keyPath.c_str(),
+                          static_cast<unsigned>(error), GetSystemErrorText<char>(error).c_str());
+            }
+            return false;
+        }
+        std::string value;
+        ReadRegistryText(key.Get(), "", value);
+        if (!SameGuid(GuidFromText(value), typeLibrary)) {
+            if (IsSeverityEnabled(LogSeverity::Error))
+                LogFormat(LogSeverity::Error, Category, SourceFile, 260,
+                          "'%s' set to '%s'; re-registering msxml4.dll", keyPath.c_str(),
+                          value.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// First place: the path that the DOM document class registers.
+void LoadFromServerRegistration(LibraryHandle& library) {
+    RegistryKey key = OpenRegistryKey(HKEY_CLASSES_ROOT, ServerKeyPath, KEY_READ);
+    if (!key) return;
+    std::string path;
+    ReadRegistryText(key.Get(), "", path);
+    if (IsSeverityEnabled(LogSeverity::Debug))
+        LogFormat(LogSeverity::Debug, Category, SourceFile, 288,
+                  "Loading msxml4.dll from '%s' (InprocServer32).", path.c_str());
+    library.Reset(::LoadLibraryA(path.c_str()));
+}
+
+// Second place: the system folder. Without a folder there is no second
+// place: a bare "\msxml4.dll" would name the root of the current drive.
+void LoadFromSystemFolder(LibraryHandle& library) {
+    char folder[MAX_PATH];
+    folder[0] = '\0';
+    if (FolderPathFunction getFolderPath = ResolveFolderPathFunction())
+        getFolderPath(nullptr, CSIDL_SYSTEM, nullptr, 0, folder);
+    folder[MAX_PATH - 1] = '\0';
+    if (folder[0] == '\0') return;
+    const std::string path = std::string(folder) + "\\" + MsxmlDllName;
+    if (IsSeverityEnabled(LogSeverity::Debug))
+        LogFormat(LogSeverity::Debug, Category, SourceFile, 298, "Loading msxml4.dll from '%s'.",
+                  path.c_str());
+    library.Reset(::LoadLibraryA(path.c_str()));
+}
+
+// Last place: the system's search order for the bare name.
+void LoadFromSearchPath(LibraryHandle& library) {
+    if (IsSeverityEnabled(LogSeverity::Debug))
+        LogFormat(LogSeverity::Debug, Category, SourceFile, 306, "Loading msxml4.dll from '%s'.",
+                  MsxmlDllName);
+    library.Reset(::LoadLibraryA(MsxmlDllName));
+}
+
+std::wstring ModulePath(HMODULE module) {
+    char path[MAX_PATH];
+    path[0] = '\0';
+    ::GetModuleFileNameA(module, path, MAX_PATH);
+    path[MAX_PATH - 1] = '\0';
+    return AnsiToWide(path);
+}
+
+void Reregister() {
+    LibraryHandle library;  // released on every way out
+    LoadFromServerRegistration(library);
+    if (!library) LoadFromSystemFolder(library);
+    if (!library) LoadFromSearchPath(library);
+
+    if (!library) {
+        if (IsSeverityEnabled(LogSeverity::Error)) {
+            const DWORD error = ::GetLastError();
+            LogFormat(LogSeverity::Error, Category, SourceFile, 326,
+                      L"Could not load msxml4.dll. Error 0x%08X: %s",
+                      static_cast<unsigned>(error), GetSystemErrorText<wchar_t>(error).c_str());
+        }
+        return;
+    }
+
+    std::wstring path;
+    const bool wantPath =
+        IsSeverityEnabled(LogSeverity::Debug) || IsSeverityEnabled(LogSeverity::Info);
+    if (wantPath) path = ModulePath(library.Get());
+    if (IsSeverityEnabled(LogSeverity::Debug))
+        LogFormat(LogSeverity::Debug, Category, SourceFile, 313, L"Loaded msxml4.dll from '%s'.",
+                  path.c_str());
+    auto registerServer = reinterpret_cast<RegisterServerFunction>(
+        ::GetProcAddress(library.Get(), "DllRegisterServer"));
+    if (!registerServer) return;
+    registerServer();
+    if (IsSeverityEnabled(LogSeverity::Info))
+        LogFormat(LogSeverity::Info, Category, SourceFile, 321,
+                  L"Successfully invoked DllRegisterServer in '%s'.", path.c_str());
+}
+
+}  // namespace
+
+void CheckMsxmlRegistration() {
+    if (IsSeverityEnabled(LogSeverity::Info))
+        LogMessage(LogSeverity::Info, Category, SourceFile, 212, L"Checking MSXML4 TypeLib GUIDs.");
+    if (TypeLibraryRegistrationIsWhole()) return;
+    Reregister();
+}

@@ -1,0 +1,97 @@
+// Exceptions that escape the repair: each kind reaches its handler, is logged
+// once in the category "Exception" at line 370, and the run goes on to show
+// message 105 and exit with 20.
+#include "ChildLogging.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string UnknownErrorResult =
+    "Result: 20 - An unknown error occurred. Repairing manifests failed.";
+
+struct EscapeCase {
+    const char* standIn;
+    std::string description;
+};
+
+class ShellExceptions : public ::testing::Test {
+protected:
+    int Run(const char* standIn) {
+        log_.RemoveLog();
+        return RunProcess("\"" + std::string(SXS_TEST_BIN) + "\\shell\\sxsshell.exe\" " + standIn,
+                          120000, folder_.Path().c_str());
+    }
+
+    ScratchFolder folder_{"shell"};
+    ChildLogging log_{"sxsshell.exe", folder_ / "shell.log"};
+};
+
+std::string Shown(const std::vector<ChildLogEntry>& entries) {
+    std::string shown;
+    for (const ChildLogEntry& entry : entries)
+        shown += entry.severity + " " + entry.category + " " + entry.sourceFile + " " +
+                 std::to_string(entry.line) + " " + entry.message + "\n";
+    return shown;
+}
+
+TEST_F(ShellExceptions, EachKindIsLoggedOnceAndGivesResult20) {
+    const EscapeCase cases[] = {
+        {"com-error", "Exception 0x8007000e: Out of memory. [.\\SxsMender(370)]"},
+        {"com-error-info",
+         "Exception 0x80004005: The repairer gave up. (Source: Quorvant.ShellTests.Repairer) "
+         "[.\\SxsMender(370)]"},
+        {"bad-alloc", "Exception: std::bad_alloc [.\\SxsMender(370)]"},
+        {"runtime-error", "Exception: repair went wrong [.\\SxsMender(370)]"},
+        {"int", "Exception: Structured Exception [.\\SxsMender(370)]"},
+        {"access-violation", "Exception: Structured Exception [.\\SxsMender(370)]"},
+    };
+    for (const EscapeCase& escape : cases) {
+        SCOPED_TRACE(escape.standIn);
+        EXPECT_EQ(20, Run(escape.standIn));
+        const std::vector<ChildLogEntry> entries = log_.Entries();
+        // The whole run, in order: start, registration check, the exception,
+        // the result and the end; so the process went on soundly.
+        ASSERT_EQ(5u, entries.size()) << Shown(entries);
+        EXPECT_EQ("Module", entries[0].category);
+        EXPECT_EQ(356, entries[0].line);
+        EXPECT_EQ("MsxmlUtil", entries[1].category);
+
+        const ChildLogEntry& exception = entries[2];
+        EXPECT_EQ("Error", exception.severity);
+        EXPECT_EQ("Exception", exception.category);
+        EXPECT_EQ(".\\SxsMender", exception.sourceFile);
+        EXPECT_EQ(370, exception.line);
+        EXPECT_EQ(escape.description, exception.message);
+
+        EXPECT_EQ("SxsMender", entries[3].category);
+        EXPECT_EQ(419, entries[3].line);
+        EXPECT_EQ(UnknownErrorResult, entries[3].message);
+        EXPECT_EQ(429, entries[4].line);
+        EXPECT_EQ("Terminating module.", entries[4].message);
+    }
+}
+
+TEST_F(ShellExceptions, RepairThatReturnsLogsNoException) {
+    EXPECT_EQ(1, Run("fixed"));
+    const std::vector<ChildLogEntry> entries = log_.Entries();
+    ASSERT_EQ(4u, entries.size()) << Shown(entries);
+    EXPECT_EQ("Result: 1 - Incorrect manifests were detected and repaired.", entries[2].message);
+}
+
+TEST_F(ShellExceptions, WithErrorsOffTheExceptionIsNotLoggedAndTheResultStays20) {
+    log_.SetSeverities(0, 1, 1, 0);
+    for (const char* standIn : {"access-violation", "com-error"}) {
+        SCOPED_TRACE(standIn);
+        EXPECT_EQ(20, Run(standIn));
+        const std::vector<ChildLogEntry> entries = log_.Entries();
+        ASSERT_EQ(4u, entries.size()) << Shown(entries);
+        EXPECT_EQ(UnknownErrorResult, entries[2].message);
+    }
+}
+
+}  // namespace
