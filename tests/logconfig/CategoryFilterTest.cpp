@@ -31,6 +31,7 @@ protected:
         settings.categoryCache.clear();
         settings.wideCategoryCache.clear();
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, path_);
+        ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\SxsTest");  // when nothing else is left in it
     }
 
     void Configure(bool defaultEnabled, bool inRegistry) {

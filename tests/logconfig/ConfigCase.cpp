@@ -6,9 +6,9 @@
 
 const char* const LoggingRootPath = "Software\\Quorvant\\Logging";
 
-const char* const ClientNames[] = {"cfgclient.exe", "cfgother.exe", "cfg mixed.exe",
-                                   "cfgclient.ex",  "cfgclient",    "cfgclient.exee",
-                                   nullptr};
+const char* const ClientNames[] = {"cfgclient.exe", "cfgother.exe",   "cfg mixed.exe",
+                                   "cfg\xE9.exe",   "cfgclient.ex",   "cfgclient",
+                                   "cfgclient.exee", nullptr};
 
 namespace {
 
@@ -16,6 +16,7 @@ namespace {
 class LoggingRootEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        parentExisted_ = RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Quorvant");
         rootExisted_ = RegistryKeyExists(HKEY_LOCAL_MACHINE, LoggingRootPath);
         std::map<std::string, RegistryValue> values = ReadValues(LoggingRootPath);
         auto enabled = values.find("Enabled");
@@ -27,6 +28,7 @@ public:
             DeleteRegistryTree(HKEY_LOCAL_MACHINE, ExecutableKey(*name));
         if (!rootExisted_) {
             DeleteRegistryTree(HKEY_LOCAL_MACHINE, LoggingRootPath);
+            if (!parentExisted_) ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvant");
         } else if (enabledExisted_) {
             SetValue(LoggingRootPath, "Enabled", enabled_.type, enabled_.data);
         } else {
@@ -36,6 +38,7 @@ public:
     bool RootExisted() const { return rootExisted_; }
 
 private:
+    bool parentExisted_ = false;
     bool rootExisted_ = false;
     bool enabledExisted_ = false;
     RegistryValue enabled_;

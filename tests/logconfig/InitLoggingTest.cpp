@@ -337,6 +337,35 @@ TEST_F(ExecutableKeyTest, ExecutableNameIsLowerCasedAndNeedsAThreeCharacterExten
     }
 }
 
+TEST_F(ExecutableKeyTest, NonAsciiNameIsLowerCasedThroughTheAnsiCodePage) {
+    if (::GetACP() != 1252) GTEST_SKIP() << "the case needs code page 1252";
+    std::string client = Client("Cfg\xC9.EXE");  // capital E with acute accent
+    ClientReport report = Run(client);
+    EXPECT_EQ("1", report["result"]);
+    EXPECT_EQ("cfg\xE9.exe", report["processName"]);
+    EXPECT_EQ("cfg\xE9.log", report["logFileName"]);
+    EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, ExecutableKey("cfg\xE9.exe")));
+}
+
+TEST_F(ExecutableKeyTest, ExecutablePathOfTheLongestLengthWorks) {
+    // 259 characters and the terminator fill the path buffer exactly. (The
+    // prefix starts no program whose path is longer, so the cut file name of
+    // a longer one is not tried here.)
+    const std::string name = "\\cfgclient.exe";
+    std::string folder = scratch_->Path() + "\\";
+    folder += std::string(259 - name.size() - folder.size(), 'q');
+    CreateFolders(folder);
+    std::string client = folder + name;
+    ASSERT_EQ(259u, client.size());
+    ASSERT_TRUE(::CopyFileA(Client("cfgclient.exe").c_str(), client.c_str(), FALSE));
+    ClientReport report = Run(client, LookUpModule);
+    EXPECT_EQ("1", report["result"]);
+    EXPECT_EQ(Lower(client), report["processPath"]);
+    EXPECT_EQ(Lower(client), report["modulePath"]);
+    EXPECT_EQ(Lower(folder + "\\cfgclient.log"), report["logFilePath"]);
+    EXPECT_EQ("1", report["category:w:Module"]);
+}
+
 using ModuleTest = ConfigTest;
 
 TEST_F(ModuleTest, DllGetsItsOwnCategoriesKey) {

@@ -60,6 +60,63 @@ TEST_F(LogFileLocationTest, LogFilePathOrTheDefaultBesideTheExecutable) {
     }
 }
 
+TEST_F(LogFileLocationTest, HeaderFlagsAreReadFromTheExecutableKey) {
+    struct Flag {
+        const char* name;
+        DWORD type;
+        std::string data;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Flag> flags;
+        bool appended;    // the earlier content stays
+        bool fullHeader;  // the empty line, Logging started, the empty line
+        bool columnNames;
+    } const cases[] = {
+        {"defaults", {}, false, true, true},
+        {"append", {{"AlwaysAppend", REG_DWORD, DwordData(1)}}, true, true, true},
+        {"append as text counts as 0", {{"AlwaysAppend", REG_SZ, TextData("1")}}, false, true,
+         true},
+        {"no full header", {{"FullHeader", REG_DWORD, DwordData(0)}}, false, false, true},
+        {"no column names", {{"ColumnNames", REG_DWORD, DwordData(0)}}, false, true, false},
+        {"flags as text count as missing",
+         {{"FullHeader", REG_SZ, TextData("0")}, {"ColumnNames", REG_BINARY, DwordData(0)}},
+         false, true, true},
+        {"nothing at all",
+         {{"FullHeader", REG_DWORD, DwordData(0)}, {"ColumnNames", REG_DWORD, DwordData(0)}},
+         false, false, false},
+    };
+    std::string key = ExecutableKey("cfgclient.exe");
+    std::string client = Client("cfgclient.exe");
+    std::string log = *scratch_ / "cfgclient.log";
+    const std::string earlier = "earlier entry\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, key);
+        for (const Flag& flag : c.flags) SetValue(key, flag.name, flag.type, flag.data);
+        ASSERT_TRUE(WriteFileBytes(log, earlier));
+        ClientReport report = Run(client);
+        EXPECT_EQ("7", report["severityMask"]);
+        std::string text = ReadFileBytes(log);
+        std::string header = text;
+        if (c.appended) {
+            ASSERT_EQ(0u, text.find(earlier));
+            header = text.substr(earlier.size());
+        }
+        std::string expected;
+        if (c.fullHeader) {
+            size_t end = header.find("Z\r\n\r\n");
+            ASSERT_NE(std::string::npos, end) << header;
+            EXPECT_EQ(0u, header.find("\r\nLogging started: ")) << header;
+            expected = header.substr(0, end + 5);
+        }
+        if (c.columnNames) expected += "ThreadID\tModuleName\tSeverity\tCategory\tMessage\r\n";
+        EXPECT_EQ(expected, header);
+        for (const Flag& flag : c.flags)
+            EXPECT_EQ(flag.type, ReadValues(key)[flag.name].type) << "not written";
+    }
+}
+
 TEST_F(LogFileLocationTest, MissingLogFolderTurnsLoggingOff) {
     if (PathExists("C:\\Logs")) GTEST_SKIP() << "C:\\Logs exists in this prefix";
     SetValue(ExecutableKey("cfgclient.exe"), "LogFilePath", REG_SZ, TextData("C:\\Logs\\Mender.LOG"));

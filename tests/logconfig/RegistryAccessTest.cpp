@@ -26,6 +26,7 @@ protected:
     void TearDown() override {
         key_.Reset();
         DeleteRegistryTree(HKEY_CURRENT_USER, path_);
+        ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\SxsTest");  // when nothing else is left in it
     }
 
     void SetRaw(const char* name, DWORD type, const std::string& bytes) {
