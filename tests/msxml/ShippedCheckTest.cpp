@@ -2,6 +2,7 @@
 // a scratch folder with logging switched on: whole and broken registrations.
 #include "ChildLogging.h"
 #include "RegistrySnapshot.h"
+#include "SideBySideStore.h"
 #include "SystemErrorText.h"
 #include "TestSupport.h"
 
@@ -32,6 +33,8 @@ protected:
     void SetUp() override {
         ASSERT_EQ(TypeLibrary, ReadDefault(FirstTypeLibKey));
         log_.SetSeverities(1, 1, 1, 0);  // the defaults of a first run
+        // A whole store: the run ends with result 0 and opens no article.
+        store_.InstallAll();
         exe_ = folder_ / "sxsmender.exe";
         ASSERT_TRUE(::CopyFileA(SXS_SHIPPED_EXE, exe_.c_str(), FALSE));
     }
@@ -39,8 +42,7 @@ protected:
     // The run's entries: the line and message of each, category by category.
     std::vector<ChildLogEntry> Run() {
         log_.RemoveLog();
-        int code = RunProcess("\"" + exe_ + "\"", 120000, folder_.Path().c_str());
-        EXPECT_TRUE(code == 0 || code == 1 || code == 2 || code == 3) << code;
+        EXPECT_EQ(0, RunProcess("\"" + exe_ + "\"", 120000, folder_.Path().c_str()));
         return log_.Entries();
     }
 
@@ -58,6 +60,7 @@ protected:
         return check;
     }
 
+    SideBySideStore store_;
     RegistrySnapshot typeLib_{HKEY_CLASSES_ROOT, FirstTypeLibKey};
     RegistrySnapshot server_{HKEY_CLASSES_ROOT, ServerKey};
     ScratchFolder folder_{"shipped"};
