@@ -1,7 +1,5 @@
 #include "StructuredException.h"
 
-#include <cstdint>
-
 // GCC on i686 Windows unwinds C++ exceptions through its own DWARF tables and
 // knows nothing of the system's structured exceptions. The guard therefore
 // links a frame of its own into the thread's exception-registration chain
@@ -17,8 +15,6 @@
 // stack has no room left to go on with.
 
 namespace {
-
-struct GuardFrame;
 
 using FrameHandler = EXCEPTION_DISPOSITION(__cdecl*)(EXCEPTION_RECORD* record, void* frame,
                                                      CONTEXT* context, void* dispatcher);
