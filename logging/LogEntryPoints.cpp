@@ -1,5 +1,10 @@
 // The six logging entry points. Each tests the severity and the category
 // before it formats or converts anything; all end in the core LogMessage.
+//
+// Each entry point makes the severity test itself and hands everything else
+// to a helper that is never inlined: the helpers' 4096-unit buffers make the
+// stack probe at a function's entry cost more than the test, and a call whose
+// severity is off should pay for the test alone.
 #include "LogOutput.h"
 
 #include "TextConversion.h"
@@ -8,87 +13,109 @@
 #include <cstdio>
 #include <cwchar>
 
+#define SXS_NOINLINE __attribute__((noinline))
+
 namespace {
 
 // Room of every formatting or widening buffer; the last unit is always 0.
 constexpr size_t BufferSize = 4096;
 
-bool Passes(LogSeverity severity, const wchar_t* category) {
-    return (static_cast<uint32_t>(severity) & g_logSettings.severityMask) != 0 &&
-           IsCategoryEnabled(category);
+inline bool SeverityPasses(LogSeverity severity) {
+    return (static_cast<uint32_t>(severity) & g_logSettings.severityMask) != 0;
 }
 
-bool Passes(LogSeverity severity, const char* category) {
-    return (static_cast<uint32_t>(severity) & g_logSettings.severityMask) != 0 &&
-           IsCategoryEnabled(category);
+SXS_NOINLINE void LogIfCategoryEnabled(LogSeverity severity, const wchar_t* category,
+                                       const char* sourceFile, int32_t line,
+                                       const wchar_t* text) {
+    if (!IsCategoryEnabled(category)) return;
+    WriteLogEntry(severity, category, sourceFile, line, text);
 }
 
 // Each byte becomes the UTF-16 unit of the same value; no code page involved.
-void WidenBytes(const char* text, wchar_t (&buffer)[BufferSize]) {
-    size_t at = 0;
-    for (; at < BufferSize - 1; ++at) {
-        buffer[at] = static_cast<unsigned char>(text[at]);
-        if (buffer[at] == 0) break;
+SXS_NOINLINE void WidenAndLog(LogSeverity severity, const wchar_t* category,
+                              const char* sourceFile, int32_t line, const char* text) {
+    if (!IsCategoryEnabled(category)) return;
+    wchar_t wide[BufferSize];
+    for (size_t at = 0; at < BufferSize - 1; ++at) {
+        wide[at] = static_cast<unsigned char>(text[at]);
+        if (wide[at] == 0) break;
     }
-    buffer[BufferSize - 1] = 0;
+    wide[BufferSize - 1] = 0;
+    LogMessage(severity, category, sourceFile, line, wide);
+}
+
+// The category goes through the ANSI code page into a copy of its own.
+SXS_NOINLINE void WidenCategoryAndLog(LogSeverity severity, const char* category,
+                                      const char* sourceFile, int32_t line, const char* text) {
+    if (!IsCategoryEnabled(category)) return;
+    std::wstring wideCategory = AnsiToWide(category);
+    LogMessage(severity, wideCategory.c_str(), sourceFile, line, text);
+}
+
+SXS_NOINLINE void FormatAndLog(LogSeverity severity, const wchar_t* category,
+                               const char* sourceFile, int32_t line, const wchar_t* format,
+                               va_list arguments) {
+    if (!IsCategoryEnabled(category)) return;
+    wchar_t text[BufferSize];
+    _vsnwprintf(text, BufferSize - 1, format, arguments);
+    text[BufferSize - 1] = 0;
+    LogMessage(severity, category, sourceFile, line, text);
+}
+
+template <typename Category>
+SXS_NOINLINE void FormatAndLog(LogSeverity severity, Category category, const char* sourceFile,
+                               int32_t line, const char* format, va_list arguments) {
+    if (!IsCategoryEnabled(category)) return;
+    char text[BufferSize];
+    _vsnprintf(text, BufferSize - 1, format, arguments);
+    text[BufferSize - 1] = 0;
+    LogMessage(severity, category, sourceFile, line, text);
 }
 
 }  // namespace
 
 void LogMessage(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                 int32_t line, const wchar_t* text) {
-    if (!Passes(severity, category)) return;
-    WriteLogEntry(severity, category, sourceFile, line, text);
+    if (!SeverityPasses(severity)) return;
+    LogIfCategoryEnabled(severity, category, sourceFile, line, text);
 }
 
 void LogMessage(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                 int32_t line, const char* text) {
-    if (!Passes(severity, category)) return;
-    wchar_t wide[BufferSize];
-    WidenBytes(text, wide);
-    LogMessage(severity, category, sourceFile, line, wide);
+    if (!SeverityPasses(severity)) return;
+    WidenAndLog(severity, category, sourceFile, line, text);
 }
 
 void LogMessage(LogSeverity severity, const char* category, const char* sourceFile,
                 int32_t line, const char* text) {
     // Tested here too, so that a filtered entry costs no category conversion.
-    if (!Passes(severity, category)) return;
-    std::wstring wideCategory = AnsiToWide(category);
-    LogMessage(severity, wideCategory.c_str(), sourceFile, line, text);
+    if (!SeverityPasses(severity)) return;
+    WidenCategoryAndLog(severity, category, sourceFile, line, text);
 }
 
 void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                int32_t line, const wchar_t* format, ...) {
-    if (!Passes(severity, category)) return;
-    wchar_t text[BufferSize];
+    if (!SeverityPasses(severity)) return;
     va_list arguments;
     va_start(arguments, format);
-    _vsnwprintf(text, BufferSize - 1, format, arguments);
+    FormatAndLog(severity, category, sourceFile, line, format, arguments);
     va_end(arguments);
-    text[BufferSize - 1] = 0;
-    LogMessage(severity, category, sourceFile, line, text);
 }
 
 void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                int32_t line, const char* format, ...) {
-    if (!Passes(severity, category)) return;
-    char text[BufferSize];
+    if (!SeverityPasses(severity)) return;
     va_list arguments;
     va_start(arguments, format);
-    _vsnprintf(text, BufferSize - 1, format, arguments);
+    FormatAndLog(severity, category, sourceFile, line, format, arguments);
     va_end(arguments);
-    text[BufferSize - 1] = 0;
-    LogMessage(severity, category, sourceFile, line, text);
 }
 
 void LogFormat(LogSeverity severity, const char* category, const char* sourceFile,
                int32_t line, const char* format, ...) {
-    if (!Passes(severity, category)) return;
-    char text[BufferSize];
+    if (!SeverityPasses(severity)) return;
     va_list arguments;
     va_start(arguments, format);
-    _vsnprintf(text, BufferSize - 1, format, arguments);
+    FormatAndLog(severity, category, sourceFile, line, format, arguments);
     va_end(arguments);
-    text[BufferSize - 1] = 0;
-    LogMessage(severity, category, sourceFile, line, text);
 }
