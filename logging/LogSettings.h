@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 enum class LogColumn : int32_t {
     Entry = 0,
@@ -62,8 +63,10 @@ struct LogSettings {
     MemoryInfoFunction memoryInfoFunction = nullptr;
     uint32_t entryCount = 0;
 
-    std::map<std::string, bool> categoryCache;
-    std::map<std::wstring, bool> wideCategoryCache;
+    // std::less<> lets a lookup take the caller's name as it is, without
+    // building a string for it on every call.
+    std::map<std::string, bool, std::less<>> categoryCache;
+    std::map<std::wstring, bool, std::less<>> wideCategoryCache;
 };
 
 extern LogSettings g_logSettings;
