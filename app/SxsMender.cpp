@@ -16,7 +16,6 @@
 
 #include <cstring>
 #include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -261,8 +260,16 @@ Presentation PresentationOf(int result) {
     }
 }
 
-void LogEscapedException(const char* description) {
-    LogMessage(LogSeverity::Error, "Exception", SourceFile, 370, description);
+// Entry 370 about an exception that escaped the repair. The description is
+// built only when error entries are on; if even that runs out of memory the
+// entry is lost and the run goes on to report its outcome.
+template <typename Describe>
+void LogEscapedException(Describe describe) {
+    if (!IsSeverityEnabled(LogSeverity::Error)) return;
+    try {
+        LogMessage(LogSeverity::Error, "Exception", SourceFile, 370, describe().c_str());
+    } catch (...) {
+    }
 }
 
 struct RepairCall {
@@ -282,17 +289,14 @@ int RunGuardedRepair(RepairFunction repair) {
     try {
         result = CallWithStructuredExceptionGuard(CallRepair, &call);
     } catch (const _com_error& error) {
-        if (IsSeverityEnabled(LogSeverity::Error))
-            LogEscapedException(DescribeComError(error, SourceFile, 370).c_str());
-    } catch (const std::bad_alloc& error) {
-        if (IsSeverityEnabled(LogSeverity::Error))
-            LogEscapedException(DescribeException(error.what(), SourceFile, 370).c_str());
+        LogEscapedException([&] { return DescribeComError(error, SourceFile, 370); });
     } catch (const std::exception& error) {
-        if (IsSeverityEnabled(LogSeverity::Error))
-            LogEscapedException(DescribeException(error.what(), SourceFile, 370).c_str());
+        // An out-of-memory failure (std::bad_alloc) is described like any
+        // other standard exception, by its own message text.
+        LogEscapedException([&] { return DescribeException(error.what(), SourceFile, 370); });
     } catch (...) {
-        if (IsSeverityEnabled(LogSeverity::Error))
-            LogEscapedException(DescribeException("Structured Exception", SourceFile, 370).c_str());
+        LogEscapedException(
+            [] { return DescribeException("Structured Exception", SourceFile, 370); });
     }
     return result;
 }
