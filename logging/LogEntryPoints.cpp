@@ -1,10 +1,10 @@
 // The six logging entry points. Each tests the severity and the category
 // before it formats or converts anything; all end in the core LogMessage.
 //
-// Each entry point makes the severity test itself and hands everything else
-// to a helper that is never inlined: the helpers' 4096-unit buffers make the
-// stack probe at a function's entry cost more than the test, and a call whose
-// severity is off should pay for the test alone.
+// Each entry point makes both tests itself and hands the work after them to
+// a helper that is never inlined: the helpers' 4096-unit buffers make the
+// stack probe at a function's entry cost more than the tests, and a filtered
+// call should pay for the tests alone.
 #include "LogOutput.h"
 
 #include "TextConversion.h"
@@ -20,21 +20,15 @@ namespace {
 // Room of every formatting or widening buffer; the last unit is always 0.
 constexpr size_t BufferSize = 4096;
 
-inline bool SeverityPasses(LogSeverity severity) {
-    return (static_cast<uint32_t>(severity) & g_logSettings.severityMask) != 0;
-}
-
-SXS_NOINLINE void LogIfCategoryEnabled(LogSeverity severity, const wchar_t* category,
-                                       const char* sourceFile, int32_t line,
-                                       const wchar_t* text) {
-    if (!IsCategoryEnabled(category)) return;
-    WriteLogEntry(severity, category, sourceFile, line, text);
+template <typename Category>
+inline bool Passes(LogSeverity severity, Category category) {
+    return (static_cast<uint32_t>(severity) & g_logSettings.severityMask) != 0 &&
+           IsCategoryEnabled(category);
 }
 
 // Each byte becomes the UTF-16 unit of the same value; no code page involved.
 SXS_NOINLINE void WidenAndLog(LogSeverity severity, const wchar_t* category,
                               const char* sourceFile, int32_t line, const char* text) {
-    if (!IsCategoryEnabled(category)) return;
     wchar_t wide[BufferSize];
     for (size_t at = 0; at < BufferSize - 1; ++at) {
         wide[at] = static_cast<unsigned char>(text[at]);
@@ -47,7 +41,6 @@ SXS_NOINLINE void WidenAndLog(LogSeverity severity, const wchar_t* category,
 // The category goes through the ANSI code page into a copy of its own.
 SXS_NOINLINE void WidenCategoryAndLog(LogSeverity severity, const char* category,
                                       const char* sourceFile, int32_t line, const char* text) {
-    if (!IsCategoryEnabled(category)) return;
     std::wstring wideCategory = AnsiToWide(category);
     LogMessage(severity, wideCategory.c_str(), sourceFile, line, text);
 }
@@ -55,7 +48,6 @@ SXS_NOINLINE void WidenCategoryAndLog(LogSeverity severity, const char* category
 SXS_NOINLINE void FormatAndLog(LogSeverity severity, const wchar_t* category,
                                const char* sourceFile, int32_t line, const wchar_t* format,
                                va_list arguments) {
-    if (!IsCategoryEnabled(category)) return;
     wchar_t text[BufferSize];
     _vsnwprintf(text, BufferSize - 1, format, arguments);
     text[BufferSize - 1] = 0;
@@ -65,7 +57,6 @@ SXS_NOINLINE void FormatAndLog(LogSeverity severity, const wchar_t* category,
 template <typename Category>
 SXS_NOINLINE void FormatAndLog(LogSeverity severity, Category category, const char* sourceFile,
                                int32_t line, const char* format, va_list arguments) {
-    if (!IsCategoryEnabled(category)) return;
     char text[BufferSize];
     _vsnprintf(text, BufferSize - 1, format, arguments);
     text[BufferSize - 1] = 0;
@@ -76,26 +67,26 @@ SXS_NOINLINE void FormatAndLog(LogSeverity severity, Category category, const ch
 
 void LogMessage(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                 int32_t line, const wchar_t* text) {
-    if (!SeverityPasses(severity)) return;
-    LogIfCategoryEnabled(severity, category, sourceFile, line, text);
+    if (!Passes(severity, category)) return;
+    WriteLogEntry(severity, category, sourceFile, line, text);
 }
 
 void LogMessage(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                 int32_t line, const char* text) {
-    if (!SeverityPasses(severity)) return;
+    if (!Passes(severity, category)) return;
     WidenAndLog(severity, category, sourceFile, line, text);
 }
 
 void LogMessage(LogSeverity severity, const char* category, const char* sourceFile,
                 int32_t line, const char* text) {
     // Tested here too, so that a filtered entry costs no category conversion.
-    if (!SeverityPasses(severity)) return;
+    if (!Passes(severity, category)) return;
     WidenCategoryAndLog(severity, category, sourceFile, line, text);
 }
 
 void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                int32_t line, const wchar_t* format, ...) {
-    if (!SeverityPasses(severity)) return;
+    if (!Passes(severity, category)) return;
     va_list arguments;
     va_start(arguments, format);
     FormatAndLog(severity, category, sourceFile, line, format, arguments);
@@ -104,7 +95,7 @@ void LogFormat(LogSeverity severity, const wchar_t* category, const char* source
 
 void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                int32_t line, const char* format, ...) {
-    if (!SeverityPasses(severity)) return;
+    if (!Passes(severity, category)) return;
     va_list arguments;
     va_start(arguments, format);
     FormatAndLog(severity, category, sourceFile, line, format, arguments);
@@ -113,7 +104,7 @@ void LogFormat(LogSeverity severity, const wchar_t* category, const char* source
 
 void LogFormat(LogSeverity severity, const char* category, const char* sourceFile,
                int32_t line, const char* format, ...) {
-    if (!SeverityPasses(severity)) return;
+    if (!Passes(severity, category)) return;
     va_list arguments;
     va_start(arguments, format);
     FormatAndLog(severity, category, sourceFile, line, format, arguments);
