@@ -40,7 +40,7 @@ bool IsCategoryEnabled(const wchar_t* category) {
     LogSettings& settings = g_logSettings;
     if (!settings.initialized || !category) return false;
     try {
-        auto cached = settings.wideCategoryCache.find(std::wstring_view(category));
+        auto cached = settings.wideCategoryCache.find(category);
         if (cached != settings.wideCategoryCache.end()) return cached->second;
         std::string ansiName = WideToAnsi(category);
         bool flag = LookUpCategory(ansiName.c_str());
@@ -57,7 +57,7 @@ bool IsCategoryEnabled(const char* category) {
     LogSettings& settings = g_logSettings;
     if (!settings.initialized || !category) return false;
     try {
-        auto cached = settings.categoryCache.find(std::string_view(category));
+        auto cached = settings.categoryCache.find(category);
         if (cached != settings.categoryCache.end()) return cached->second;
         bool flag = LookUpCategory(category);
         settings.wideCategoryCache[AnsiToWide(category)] = flag;

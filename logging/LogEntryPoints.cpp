@@ -65,26 +65,26 @@ SXS_NOINLINE void FormatAndLog(LogSeverity severity, Category category, const ch
 
 }  // namespace
 
-void LogMessage(LogSeverity severity, const wchar_t* category, const char* sourceFile,
+void LogEntryPoints::Message(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                 int32_t line, const wchar_t* text) {
     if (!Passes(severity, category)) return;
     WriteLogEntry(severity, category, sourceFile, line, text);
 }
 
-void LogMessage(LogSeverity severity, const wchar_t* category, const char* sourceFile,
+void LogEntryPoints::Message(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                 int32_t line, const char* text) {
     if (!Passes(severity, category)) return;
     WidenAndLog(severity, category, sourceFile, line, text);
 }
 
-void LogMessage(LogSeverity severity, const char* category, const char* sourceFile,
+void LogEntryPoints::Message(LogSeverity severity, const char* category, const char* sourceFile,
                 int32_t line, const char* text) {
     // Tested here too, so that a filtered entry costs no category conversion.
     if (!Passes(severity, category)) return;
     WidenCategoryAndLog(severity, category, sourceFile, line, text);
 }
 
-void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
+void LogEntryPoints::Format(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                int32_t line, const wchar_t* format, ...) {
     if (!Passes(severity, category)) return;
     va_list arguments;
@@ -93,7 +93,7 @@ void LogFormat(LogSeverity severity, const wchar_t* category, const char* source
     va_end(arguments);
 }
 
-void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
+void LogEntryPoints::Format(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                int32_t line, const char* format, ...) {
     if (!Passes(severity, category)) return;
     va_list arguments;
@@ -102,7 +102,7 @@ void LogFormat(LogSeverity severity, const wchar_t* category, const char* source
     va_end(arguments);
 }
 
-void LogFormat(LogSeverity severity, const char* category, const char* sourceFile,
+void LogEntryPoints::Format(LogSeverity severity, const char* category, const char* sourceFile,
                int32_t line, const char* format, ...) {
     if (!Passes(severity, category)) return;
     va_list arguments;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <string_view>
 
 enum class LogColumn : int32_t {
@@ -37,6 +38,32 @@ constexpr int32_t LogColumnCount = 20;
 
 using MemoryInfoFunction = BOOL(WINAPI*)(HANDLE process, void* counters, DWORD size);
 
+// Exact, case-sensitive order of category names, comparing a cached name
+// with a caller's terminated text unit by unit.
+template <typename Char>
+struct CategoryNameLess {
+    using is_transparent = void;
+    using String = std::basic_string<Char>;
+
+    static bool Less(const Char* left, const Char* right) {
+        using Unit = std::make_unsigned_t<Char>;
+        while (*left && *left == *right) {
+            ++left;
+            ++right;
+        }
+        return static_cast<Unit>(*left) < static_cast<Unit>(*right);
+    }
+    bool operator()(const String& left, const String& right) const {
+        return Less(left.c_str(), right.c_str());
+    }
+    bool operator()(const String& left, const Char* right) const {
+        return Less(left.c_str(), right);
+    }
+    bool operator()(const Char* left, const String& right) const {
+        return Less(left, right.c_str());
+    }
+};
+
 struct LogSettings {
     bool initialized = false;
     uint32_t severityMask = 0;
@@ -63,10 +90,10 @@ struct LogSettings {
     MemoryInfoFunction memoryInfoFunction = nullptr;
     uint32_t entryCount = 0;
 
-    // std::less<> lets a lookup take the caller's name as it is, without
-    // building a string for it on every call.
-    std::map<std::string, bool, std::less<>> categoryCache;
-    std::map<std::wstring, bool, std::less<>> wideCategoryCache;
+    // Looked up with the caller's name as it is: no string is built and no
+    // length taken on every call.
+    std::map<std::string, bool, CategoryNameLess<char>> categoryCache;
+    std::map<std::wstring, bool, CategoryNameLess<wchar_t>> wideCategoryCache;
 };
 
 extern LogSettings g_logSettings;

@@ -34,16 +34,57 @@ inline bool IsSeverityEnabled(LogSeverity severity) {
 bool IsCategoryEnabled(const wchar_t* category);
 bool IsCategoryEnabled(const char* category);
 
-// In a wide format "%s" takes a wide string, in an ANSI format an ANSI string.
-void LogMessage(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-                int32_t line, const wchar_t* text);
-void LogMessage(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-                int32_t line, const char* text);
-void LogMessage(LogSeverity severity, const char* category, const char* sourceFile,
-                int32_t line, const char* text);
-void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-               int32_t line, const wchar_t* format, ...);
-void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-               int32_t line, const char* format, ...);
-void LogFormat(LogSeverity severity, const char* category, const char* sourceFile,
-               int32_t line, const char* format, ...);
+// The entry points' work: both tests (severity, then category), then the
+// formatting or widening and the entry. Called through the forms below.
+namespace LogEntryPoints {
+void Message(LogSeverity severity, const wchar_t* category, const char* sourceFile,
+             int32_t line, const wchar_t* text);
+void Message(LogSeverity severity, const wchar_t* category, const char* sourceFile,
+             int32_t line, const char* text);
+void Message(LogSeverity severity, const char* category, const char* sourceFile, int32_t line,
+             const char* text);
+void Format(LogSeverity severity, const wchar_t* category, const char* sourceFile, int32_t line,
+            const wchar_t* format, ...);
+void Format(LogSeverity severity, const wchar_t* category, const char* sourceFile, int32_t line,
+            const char* format, ...);
+void Format(LogSeverity severity, const char* category, const char* sourceFile, int32_t line,
+            const char* format, ...);
+}  // namespace LogEntryPoints
+
+// The six entry points. Each tests the severity inline, so that a call whose
+// severity is off costs that one test. In a wide format "%s" takes a wide
+// string, in an ANSI format an ANSI string. ANSI message texts are widened
+// byte by byte; formatted texts are cut at 4095 characters.
+inline void LogMessage(LogSeverity severity, const wchar_t* category, const char* sourceFile,
+                       int32_t line, const wchar_t* text) {
+    if (IsSeverityEnabled(severity))
+        LogEntryPoints::Message(severity, category, sourceFile, line, text);
+}
+inline void LogMessage(LogSeverity severity, const wchar_t* category, const char* sourceFile,
+                       int32_t line, const char* text) {
+    if (IsSeverityEnabled(severity))
+        LogEntryPoints::Message(severity, category, sourceFile, line, text);
+}
+inline void LogMessage(LogSeverity severity, const char* category, const char* sourceFile,
+                       int32_t line, const char* text) {
+    if (IsSeverityEnabled(severity))
+        LogEntryPoints::Message(severity, category, sourceFile, line, text);
+}
+template <typename... Arguments>
+inline void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
+                      int32_t line, const wchar_t* format, Arguments... arguments) {
+    if (IsSeverityEnabled(severity))
+        LogEntryPoints::Format(severity, category, sourceFile, line, format, arguments...);
+}
+template <typename... Arguments>
+inline void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
+                      int32_t line, const char* format, Arguments... arguments) {
+    if (IsSeverityEnabled(severity))
+        LogEntryPoints::Format(severity, category, sourceFile, line, format, arguments...);
+}
+template <typename... Arguments>
+inline void LogFormat(LogSeverity severity, const char* category, const char* sourceFile,
+                      int32_t line, const char* format, Arguments... arguments) {
+    if (IsSeverityEnabled(severity))
+        LogEntryPoints::Format(severity, category, sourceFile, line, format, arguments...);
+}
