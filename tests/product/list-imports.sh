@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Lists the functions an executable imports, as "DLL function" lines in
-# lower-case DLL names, sorted.
+# Lists the functions a Windows executable imports, one "dll function" line
+# each, DLL names in lower case, sorted.
 set -euo pipefail
 i686-w64-mingw32-objdump -p "$1" | awk '
   /DLL Name:/ { dll = tolower($3); next }
