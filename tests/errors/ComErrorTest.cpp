@@ -1,6 +1,7 @@
 // The COM error object: its reference to the error information, and its
 // message text with the two fallbacks, the line-end trim and the cache.
 #include "ComError.h"
+#include "FakeErrorInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -9,38 +10,8 @@
 
 namespace {
 
-// Error information that only counts its references.
-class CountingErrorInfo : public IErrorInfo {
-public:
-    ULONG references = 1;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
-    HRESULT STDMETHODCALLTYPE GetGUID(GUID* id) override {
-        *id = GUID();
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetSource(BSTR* text) override { return Empty(text); }
-    HRESULT STDMETHODCALLTYPE GetDescription(BSTR* text) override { return Empty(text); }
-    HRESULT STDMETHODCALLTYPE GetHelpFile(BSTR* text) override { return Empty(text); }
-    HRESULT STDMETHODCALLTYPE GetHelpContext(DWORD* context) override {
-        *context = 0;
-        return S_OK;
-    }
-
-private:
-    static HRESULT Empty(BSTR* text) {
-        *text = nullptr;
-        return S_OK;
-    }
-};
-
 TEST(ComError, TakesOverTheCallersReferenceByDefault) {
-    CountingErrorInfo info;
+    FakeErrorInfo info;
     info.AddRef();  // the reference handed over
     {
         _com_error error(E_FAIL, &info);
@@ -52,7 +23,7 @@ TEST(ComError, TakesOverTheCallersReferenceByDefault) {
 }
 
 TEST(ComError, AddsAReferenceWhenAsked) {
-    CountingErrorInfo info;
+    FakeErrorInfo info;
     {
         _com_error error(E_FAIL, &info, true);
         EXPECT_EQ(2u, info.references);
@@ -61,8 +32,8 @@ TEST(ComError, AddsAReferenceWhenAsked) {
 }
 
 TEST(ComError, CopiesAndAssignmentsHoldReferencesOfTheirOwn) {
-    CountingErrorInfo first;
-    CountingErrorInfo second;
+    FakeErrorInfo first;
+    FakeErrorInfo second;
     {
         _com_error original(E_FAIL, &first, true);
         _com_error copy(original);
@@ -90,7 +61,7 @@ TEST(ComError, CopiesAndAssignmentsHoldReferencesOfTheirOwn) {
 }
 
 TEST(ComError, CopyThrownAndCaughtKeepsTheErrorInformationAlive) {
-    CountingErrorInfo info;
+    FakeErrorInfo info;
     try {
         throw _com_error(E_FAIL, &info, true);
     } catch (const _com_error& caught) {

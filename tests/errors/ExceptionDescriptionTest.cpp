@@ -2,6 +2,7 @@
 // texts and descriptions, and the names that HKEY_CLASSES_ROOT gives the
 // source and the interface of real error-information objects.
 #include "ExceptionDescription.h"
+#include "FakeErrorInfo.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -159,45 +160,11 @@ TEST_F(ComErrorDescription, SourceAndInterfaceClauses) {
     }
 }
 
-// Error information whose readers fail as the test chooses.
-class FailingErrorInfo : public IErrorInfo {
-public:
-    bool sourceFails = false;
-    bool descriptionFails = false;
-    ULONG references = 1;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
-    HRESULT STDMETHODCALLTYPE GetGUID(GUID* id) override {
-        *id = UnregisteredId;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetSource(BSTR* text) override {
-        if (sourceFails) return E_OUTOFMEMORY;
-        *text = ::SysAllocString(L"Quorvant.Unregistered.Source");
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetDescription(BSTR* text) override {
-        if (descriptionFails) return E_OUTOFMEMORY;
-        *text = ::SysAllocString(L"Described.");
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetHelpFile(BSTR* text) override {
-        *text = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetHelpContext(DWORD* context) override {
-        *context = 0;
-        return E_NOTIMPL;
-    }
-};
-
 TEST_F(ComErrorDescription, FailingSourceLeavesSourceAndDescriptionEmpty) {
-    FailingErrorInfo info;
+    FakeErrorInfo info;
+    info.id = UnregisteredId;
+    info.source = L"Quorvant.Unregistered.Source";
+    info.description = L"Described.";
     info.sourceFails = true;
     EXPECT_EQ("Exception 0x8007000e: Out of memory. (Interface: " + std::string(UnregisteredText) +
                   ")",
