@@ -11,18 +11,6 @@ namespace {
 constexpr LONG RegistryTextSize = 1024;
 constexpr size_t LocationSize = 1024;  // at most 1023 characters of location
 
-// UTF-16 to narrow text in the calling thread's ANSI code page.
-std::string WideToThreadAnsi(const wchar_t* text, size_t length) {
-    if (!text || length == 0) return std::string();
-    int size = ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(length), nullptr,
-                                     0, nullptr, nullptr);
-    if (size <= 0) return std::string();
-    std::string narrow(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(length), &narrow[0], size,
-                          nullptr, nullptr);
-    return narrow;
-}
-
 void TrimTrailingLineEnds(std::string& text) {
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
 }
@@ -97,7 +85,7 @@ std::string SourceName(const std::wstring& source) {
     if (source.empty()) return std::string();
     std::string name;
     if (ReadClassesRootText(WideToAnsi(source), name)) return name;
-    return WideToThreadAnsi(source.data(), source.size());
+    return WideToCodePage(source.data(), source.size(), CP_THREAD_ACP);
 }
 
 std::string InterfaceName(IErrorInfo* info) {
@@ -109,7 +97,7 @@ std::string InterfaceName(IErrorInfo* info) {
     if (::StringFromGUID2(id, text, 128) <= 0) return std::string();
     std::string name;
     if (ReadClassesRootText("Interface\\" + WideToAnsi(text), name)) return name;
-    return WideToThreadAnsi(text, std::wcslen(text));
+    return WideToCodePage(text, std::wcslen(text), CP_THREAD_ACP);
 }
 
 }  // namespace
@@ -134,7 +122,8 @@ std::string DescribeComError(const _com_error& error, const char* context,
     std::wstring source;
     std::wstring wideDescription;
     ReadSourceAndDescription(info, source, wideDescription);
-    std::string description = WideToThreadAnsi(wideDescription.data(), wideDescription.size());
+    std::string description =
+        WideToCodePage(wideDescription.data(), wideDescription.size(), CP_THREAD_ACP);
     TrimTrailingLineEnds(description);
 
     const std::string sourceName = SourceName(source);

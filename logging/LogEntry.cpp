@@ -178,8 +178,7 @@ void WriteLogEntry(LogSeverity severity, const wchar_t* category, const char* so
     try {
         std::wstring entry;
         entry.reserve(LineCapacity);
-        int32_t count = g_logSettings.columnCount;
-        if (count > LogColumnCount) count = LogColumnCount;
+        const int32_t count = ConfiguredColumnCount();
         for (int32_t position = 0; position < count; ++position) {
             if (position > 0) entry += L'\t';
             AppendColumn(entry, g_logSettings.columns[position], severity, category, sourceFile,

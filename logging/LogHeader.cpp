@@ -13,8 +13,7 @@ bool WriteLogHeader(bool alwaysAppend, bool fullHeader, bool columnNames) {
             header += L"\r\n\r\n";
         }
         if (columnNames) {
-            int32_t count = g_logSettings.columnCount;
-            if (count > LogColumnCount) count = LogColumnCount;
+            const int32_t count = ConfiguredColumnCount();
             for (int32_t position = 0; position < count; ++position) {
                 if (position > 0) header += L'\t';
                 int32_t id = static_cast<int32_t>(g_logSettings.columns[position]);

@@ -10,6 +10,12 @@
 #include <cstdint>
 #include <string>
 
+// The number of configured columns, never more than the columns array holds.
+inline int32_t ConfiguredColumnCount() {
+    return g_logSettings.columnCount < LogColumnCount ? g_logSettings.columnCount
+                                                      : LogColumnCount;
+}
+
 // Waits at most 15000 ms for the log mutex; an abandoned mutex counts as
 // taken. On a time-out or a failed wait it sets severityMask to 0 and
 // returns false; the mutex is then not owned and must not be released.
