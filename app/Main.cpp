@@ -1,8 +1,10 @@
 #include "SxsMender.h"
+#include "SystemLibrary.h"
 
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    RemoveCurrentFolderFromDllSearch();
     try {
         return RunSxsMender(instance);
     } catch (...) {

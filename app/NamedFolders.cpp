@@ -1,5 +1,6 @@
 #include "NamedFolders.h"
 
+#include "SystemLibrary.h"
 #include "TextConversion.h"
 
 #include <shlobj.h>
@@ -47,7 +48,7 @@ const NamedFolderTable& GetNamedFolderTable() {
 }
 
 FolderPathFunction FindFolderPathFunction(const char* libraryName, LibraryHandle& library) {
-    library.Reset(::LoadLibraryA(libraryName));
+    library.Reset(LoadSystemLibrary(libraryName));
     if (!library) return nullptr;
     return reinterpret_cast<FolderPathFunction>(
         ::GetProcAddress(library.Get(), "SHGetFolderPathA"));

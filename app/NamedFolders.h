@@ -19,12 +19,13 @@ std::wstring GetNamedFolderPath(const wchar_t* name);
 using FolderPathFunction = HRESULT(WINAPI*)(HWND owner, int folder, HANDLE token, DWORD flags,
                                             char* path);
 
-// SHGetFolderPathA from Shell32.dll, else from SHFolder.dll; cached once
-// found, and looked for again on every call while neither has it.
+// SHGetFolderPathA from Shell32.dll, else from SHFolder.dll, each loaded from
+// the system folder; cached once found, and looked for again on every call while neither has it.
 FolderPathFunction ResolveFolderPathFunction();
 
-// Where ResolveFolderPathFunction looks, and what it has found. Tests point
-// the library names elsewhere to stand for a shell without the function.
+// Where ResolveFolderPathFunction looks (file names in the system folder), and
+// what it has found. Tests name other libraries to stand for a shell without
+// the function.
 struct FolderPathLookup {
     const char* libraryNames[2] = {"Shell32.dll", "SHFolder.dll"};
     LibraryHandle library;  // stays loaded until the process ends

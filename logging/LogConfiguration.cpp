@@ -6,6 +6,7 @@
 #include "LogOutput.h"
 #include "Logging.h"
 #include "Registry.h"
+#include "SystemLibrary.h"
 
 #include <cstring>
 #include <cwchar>
@@ -84,7 +85,7 @@ void LoadMemoryInfoLibrary() {
     LogSettings& settings = g_logSettings;
     for (int32_t position = 0; position < settings.columnCount; ++position) {
         if (settings.columns[position] != LogColumn::MemUsage) continue;
-        HMODULE library = ::LoadLibraryA("psapi.dll");
+        HMODULE library = LoadSystemLibrary("psapi.dll");
         if (!library) continue;  // keep what is held, and its function
         if (library == settings.memoryInfoLibrary.Get()) {
             ::FreeLibrary(library);  // one reference for the one handle held
