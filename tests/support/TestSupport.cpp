@@ -126,6 +126,20 @@ bool GetRegistryDword(HKEY root, const std::string& path, const char* name, DWOR
            type == REG_DWORD;
 }
 
+std::string GetRegistryText(HKEY root, const std::string& path, const char* name) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "(none)";
+    RegistryKey owner(key);
+    char buffer[4096] = {};
+    DWORD size = sizeof(buffer) - 1;
+    DWORD type = 0;
+    if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+            ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return "(none)";
+    return buffer;
+}
+
 bool RegistryKeyExists(HKEY root, const std::string& path) {
     HKEY key = nullptr;
     if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;

@@ -30,6 +30,9 @@ void SetRegistryString(HKEY root, const std::string& path, const char* name,
                        const std::string& value, DWORD type = REG_SZ);
 // True and the DWORD when the value exists as REG_DWORD.
 bool GetRegistryDword(HKEY root, const std::string& path, const char* name, DWORD& value);
+// The value's text when it exists as REG_SZ or REG_EXPAND_SZ (not expanded);
+// otherwise "(none)".
+std::string GetRegistryText(HKEY root, const std::string& path, const char* name);
 bool RegistryKeyExists(HKEY root, const std::string& path);
 
 // A unique folder under C:\ for one test, removed when the object goes.

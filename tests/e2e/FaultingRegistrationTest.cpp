@@ -1,0 +1,48 @@
+// A DllRegisterServer that faults: the DOM class's server names a DLL whose
+// entry point writes through a null pointer. The check logs the fault and
+// the run goes on to the repair.
+#include "BrokenRegistrationRun.h"
+
+namespace {
+
+using namespace brokenregistration;
+
+class FaultingRegistration : public BrokenRegistrationRun {};
+
+TEST_F(FaultingRegistration, IsLoggedAndTheStoreIsStillRepaired) {
+    const std::string dll = program_ / "faultingregister.dll";
+    ASSERT_TRUE(::CopyFileA((std::string(SXS_TEST_BIN) + "\\e2e\\faultingregister.dll").c_str(),
+                            dll.c_str(), FALSE));
+    SetRegistryString(HKEY_CLASSES_ROOT, ServerKey, "", dll);
+    store_.WriteManifest(4, "broken");
+
+    EXPECT_EQ(1, Run(program_.Path()));
+    EXPECT_TRUE(store_.ManifestCorrect(4));
+    EXPECT_EQ((std::vector<std::string>{
+                  "Info 212 Checking MSXML4 TypeLib GUIDs.",
+                  "Error 269 Couldn't open '" + std::string(FirstTypeLibKey) +
+                      "' registry key. Error 0x00000002: " + LoggedErrorText(ERROR_FILE_NOT_FOUND),
+                  "Debug 288 Loading msxml4.dll from '" + dll + "' (InprocServer32).",
+                  "Debug 313 Loaded msxml4.dll from '" + dll + "'.",
+                  "Error 318 DllRegisterServer in '" + dll + "' raised exception 0xC0000005.",
+              }),
+              CheckEntries());
+    // The run went on to its end.
+    const std::vector<ChildLogEntry> entries = log_.Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(429, entries.back().line);
+
+    // With errors alone logged the entry still names the DLL.
+    log_.SetSeverities(1, 0, 0, 0);
+    EXPECT_EQ(0, Run(program_.Path()));
+    EXPECT_EQ((std::vector<std::string>{
+                  "Error 269 Couldn't open '" + std::string(FirstTypeLibKey) +
+                      "' registry key. Error 0x00000002: " + LoggedErrorText(ERROR_FILE_NOT_FOUND),
+                  "Error 318 DllRegisterServer in '" + dll + "' raised exception 0xC0000005.",
+              }),
+              CheckEntries());
+    // The DLL was released: its file can go.
+    EXPECT_TRUE(::DeleteFileA(dll.c_str()));
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// A DLL that stands for one planted beside the program or in its current
+// folder under a system library's name (version.dll, psapi.dll, shfolder.dll,
+// msxml4.dll): when its DllMain runs it creates "<its own path>.ran". It
+// exports what the program would look up in each, so that a load of it goes
+// all the way.
+#include <windows.h>
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+    if (reason != DLL_PROCESS_ATTACH) return TRUE;
+    char marker[MAX_PATH + 8];
+    const DWORD length = ::GetModuleFileNameA(instance, marker, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return TRUE;
+    ::lstrcpyA(marker + length, ".ran");
+    HANDLE file = ::CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    return TRUE;
+}
+
+__declspec(dllexport) DWORD WINAPI GetFileVersionInfoSizeA(const char*, DWORD*) { return 0; }
+__declspec(dllexport) BOOL WINAPI GetFileVersionInfoA(const char*, DWORD, DWORD, void*) {
+    return FALSE;
+}
+__declspec(dllexport) BOOL WINAPI VerQueryValueA(const void*, const char*, void**, UINT*) {
+    return FALSE;
+}
+// Wine's own user32 asks version.dll for the wide forms.
+__declspec(dllexport) DWORD WINAPI GetFileVersionInfoSizeW(const wchar_t*, DWORD*) { return 0; }
+__declspec(dllexport) BOOL WINAPI GetFileVersionInfoW(const wchar_t*, DWORD, DWORD, void*) {
+    return FALSE;
+}
+__declspec(dllexport) BOOL WINAPI VerQueryValueW(const void*, const wchar_t*, void**, UINT*) {
+    return FALSE;
+}
+__declspec(dllexport) BOOL WINAPI GetProcessMemoryInfo(HANDLE, void*, DWORD) { return FALSE; }
+__declspec(dllexport) HRESULT WINAPI SHGetFolderPathA(HWND, int, HANDLE, DWORD, char*) {
+    return E_FAIL;
+}
+__declspec(dllexport) HRESULT WINAPI DllRegisterServer() { return S_OK; }
+
+}  // extern "C"

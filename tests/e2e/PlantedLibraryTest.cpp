@@ -1,0 +1,178 @@
+// DLLs planted under the names of the system libraries the program uses
+// (version.dll, psapi.dll, shfolder.dll, msxml4.dll), beside the shipped
+// sxsmender.exe and in its current folder, with Wine told to prefer such
+// native DLLs as Windows does for every DLL outside its known ones. Logging
+// is on with the MemUsage column (psapi.dll), the MSXML registration broken
+// and the system's msxml4.dll set aside, so that the check tries all three
+// places. Each planted DLL creates "<its path>.ran" when its DllMain runs.
+#include "BrokenRegistrationRun.h"
+#include "SystemLibrary.h"
+
+#include <memory>
+
+namespace {
+
+using namespace brokenregistration;
+
+const char* const PlantedNames[] = {"version.dll", "psapi.dll", "shfolder.dll", "msxml4.dll"};
+
+std::string PlantedDll(const std::string& name) {
+    return std::string(SXS_TEST_BIN) + "\\e2e\\planted\\" + name;
+}
+
+// A file moved out of the way, and moved back when the object goes.
+class SetAside {
+public:
+    SetAside(std::string path, std::string keep) : path_(std::move(path)), keep_(std::move(keep)) {
+        moved_ = ::MoveFileExA(path_.c_str(), keep_.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != FALSE;
+    }
+    ~SetAside() {
+        if (moved_)
+            ::MoveFileExA(keep_.c_str(), path_.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+    }
+    bool Moved() const { return moved_; }
+    const std::string& Kept() const { return keep_; }
+
+private:
+    std::string path_;
+    std::string keep_;
+    bool moved_ = false;
+};
+
+// The test process's PATH, which the program inherits; put back when it goes.
+class PathVariable {
+public:
+    PathVariable() {
+        char buffer[32768] = {};
+        hadPath_ = ::GetEnvironmentVariableA("PATH", buffer, sizeof(buffer)) > 0;
+        saved_ = buffer;
+    }
+    ~PathVariable() { ::SetEnvironmentVariableA("PATH", hadPath_ ? saved_.c_str() : nullptr); }
+    void Prepend(const std::string& folders) const {
+        ::SetEnvironmentVariableA("PATH", (folders + ";" + saved_).c_str());
+    }
+
+private:
+    std::string saved_;
+    bool hadPath_ = false;
+};
+
+class PlantedLibraries : public BrokenRegistrationRun {
+protected:
+    void SetUp() override {
+        BrokenRegistrationRun::SetUp();
+        if (HasFatalFailure()) return;
+        CreateFolders(below_);
+        for (const std::string& folder : {program_.Path(), current_.Path(), below_})
+            for (const char* name : PlantedNames)
+                ASSERT_TRUE(::CopyFileA(PlantedDll(name).c_str(), (folder + "\\" + name).c_str(),
+                                        FALSE))
+                    << folder << "\\" << name;
+        for (const char* name : {"version", "psapi", "shfolder", "msxml4"})
+            SetRegistryString(HKEY_CURRENT_USER, std::string(AppDefaults) + "\\DllOverrides",
+                              name, "native,builtin");
+        // The MemUsage column makes the log load psapi.dll.
+        SetRegistryString(HKEY_LOCAL_MACHINE, "Software\\Quorvant\\Logging\\sxsmender.exe\\Columns",
+                          "6", "MemUsage");
+        systemDll_ = std::make_unique<SetAside>(SystemFolder() + "\\msxml4.dll",
+                                                 keep_ / "msxml4.dll");
+        ASSERT_TRUE(systemDll_->Moved());
+        // Folders of PATH that the last place must pass over: the program's,
+        // the current one, and a relative entry, which names a folder below it.
+        path_.Prepend(program_.Path() + ";" + current_.Path() + "\\;.;below");
+    }
+
+    // No planted DLL ran. Wine's own user32 imports version.dll, so under
+    // Wine the copy beside the program is loaded at process start whatever
+    // the program does; the program must still use the system's version
+    // functions, which read its version as 2.1.4.1 where the planted ones
+    // give 0.0.0.0.
+    void ExpectNonePlantedRan() const {
+        for (const std::string& folder : {program_.Path(), current_.Path(), below_})
+            for (const char* name : PlantedNames) {
+                if (folder == program_.Path() && std::string(name) == "version.dll") continue;
+                EXPECT_FALSE(PathExists(folder + "\\" + name + ".ran")) << folder << "\\" << name;
+            }
+        bool started = false;
+        for (const ChildLogEntry& entry : log_.Entries())
+            if (entry.line == 356) {
+                started = true;
+                EXPECT_EQ("Initializing module (version 2.1.4.1).", entry.message);
+            }
+        EXPECT_TRUE(started);
+    }
+
+    ScratchFolder current_{"current"};
+    std::string below_ = current_ / "below";
+    ScratchFolder keep_{"keep"};
+    PathVariable path_;
+    std::unique_ptr<SetAside> systemDll_;  // goes before keep_
+};
+
+TEST_F(PlantedLibraries, NoneRunsAndTheOutcomeIsTheStores) {
+    EXPECT_EQ(0, Run(current_.Path()));
+    ExpectNonePlantedRan();
+    std::vector<std::string> expected = UpToTheThirdPlace();
+    expected.push_back("Error 326 Could not load msxml4.dll. Error 0x0000007E: " +
+                       LoggedErrorText(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(expected, CheckEntries());
+}
+
+TEST_F(PlantedLibraries, RealMsxmlReachableOnlyThroughPathIsRegistered) {
+    ScratchFolder onPath("onpath");
+    const std::string dll = onPath / "msxml4.dll";
+    ASSERT_TRUE(::CopyFileA(systemDll_->Kept().c_str(), dll.c_str(), FALSE));
+    path_.Prepend(program_.Path() + ";.;below;" + current_.Path() + ";" + onPath.Path());
+
+    EXPECT_EQ(0, Run(current_.Path()));
+    ExpectNonePlantedRan();
+    std::vector<std::string> expected = UpToTheThirdPlace();
+    expected.push_back("Debug 313 Loaded msxml4.dll from '" + dll + "'.");
+    expected.push_back("Info 321 Successfully invoked DllRegisterServer in '" + dll + "'.");
+    EXPECT_EQ(expected, CheckEntries());
+    EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
+}
+
+// The helpers themselves, in this process.
+TEST(SystemLibrary, ComesFromTheSystemFolderOnly) {
+    ScratchFolder folder("systemlibrary");
+    const std::string onlyHere = "sxs-only-in-current-folder.dll";
+    ASSERT_TRUE(::CopyFileA(PlantedDll("psapi.dll").c_str(), (folder / onlyHere).c_str(), FALSE));
+    char previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryA(folder.Path().c_str()));
+
+    HMODULE psapi = LoadSystemLibrary("psapi.dll");
+    ASSERT_NE(nullptr, psapi);
+    char path[MAX_PATH] = {};
+    ::GetModuleFileNameA(psapi, path, MAX_PATH);
+    EXPECT_STREQ((SystemFolder() + "\\psapi.dll").c_str(), path);
+    ::FreeLibrary(psapi);
+    EXPECT_EQ(nullptr, LoadSystemLibrary(onlyHere.c_str()));
+    EXPECT_EQ(nullptr, LoadSystemLibrary(std::string(MAX_PATH, 'x').c_str()));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE), ::GetLastError());
+
+    ::SetCurrentDirectoryA(previous);
+    EXPECT_TRUE(::DeleteFileA((folder / onlyHere).c_str()));
+}
+
+// Wine keeps the current folder in the search after SetDllDirectoryA(""),
+// so what shows here is the DLL folder the process holds: the empty text.
+TEST(SystemLibrary, SearchDropsTheCurrentFolder) {
+    const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+    auto setDllDirectory = reinterpret_cast<BOOL(WINAPI*)(const char*)>(
+        ::GetProcAddress(kernel, "SetDllDirectoryA"));
+    auto getDllDirectory = reinterpret_cast<DWORD(WINAPI*)(DWORD, char*)>(
+        ::GetProcAddress(kernel, "GetDllDirectoryA"));
+    ASSERT_TRUE(setDllDirectory && getDllDirectory);
+    ASSERT_TRUE(setDllDirectory("C:\\sxstest"));
+    char folder[MAX_PATH] = "unchanged";
+    RemoveCurrentFolderFromDllSearch();
+    EXPECT_EQ(0u, getDllDirectory(MAX_PATH, folder));
+    EXPECT_STREQ("", folder);
+    setDllDirectory(nullptr);
+}
+
+}  // namespace
