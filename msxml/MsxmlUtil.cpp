@@ -1,5 +1,6 @@
 #include "MsxmlUtil.h"
 
+#include "LibrarySearchFolders.h"
 #include "Logging.h"
 #include "NamedFolders.h"
 #include "Registry.h"
@@ -13,7 +14,6 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -113,83 +113,15 @@ void LoadFromSystemFolder(LibraryHandle& library) {
     library.Reset(::LoadLibraryA(path.c_str()));
 }
 
-// A folder as a full path without trailing backslashes; empty for a path
-// that is relative to the current folder or drive.
-std::string FullFolderPath(const std::string& folder) {
-    const bool drivePath = folder.size() >= 3 && folder[1] == ':' &&
-                           (folder[2] == '\\' || folder[2] == '/');
-    const bool networkPath = folder.size() >= 2 && folder[0] == '\\' && folder[1] == '\\';
-    if (!drivePath && !networkPath) return std::string();
-    char full[MAX_PATH];
-    const DWORD length = ::GetFullPathNameA(folder.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH) return std::string();
-    std::string path(full, length);
-    while (path.size() > 3 && path.back() == '\\') path.pop_back();
-    return path;
-}
-
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    path[0] = '\0';
-    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    path[MAX_PATH - 1] = '\0';
-    char* lastSeparator = std::strrchr(path, '\\');
-    if (lastSeparator) *lastSeparator = '\0';
-    return FullFolderPath(path);
-}
-
-std::string CurrentFolder() {
-    char path[MAX_PATH];
-    const DWORD length = ::GetCurrentDirectoryA(MAX_PATH, path);
-    if (length == 0 || length >= MAX_PATH) return std::string();
-    return FullFolderPath(path);
-}
-
-std::string EnvironmentText(const char* name) {
-    const DWORD size = ::GetEnvironmentVariableA(name, nullptr, 0);
-    if (size == 0) return std::string();
-    std::string text(size, '\0');
-    const DWORD length = ::GetEnvironmentVariableA(name, &text[0], size);
-    text.resize(length < size ? length : 0);
-    return text;
-}
-
-// The folders of the last place in order: the Windows folder, then each
-// folder that PATH names. Relative entries (".", "bin") are left out, and so
-// are the program's own folder and the current folder wherever they appear:
-// anyone who can write a file there could otherwise have it run.
-std::vector<std::string> SearchFolders() {
-    std::vector<std::string> folders;
-    char windows[MAX_PATH];
-    const UINT length = ::GetWindowsDirectoryA(windows, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) folders.push_back(FullFolderPath(windows));
-    const std::string path = EnvironmentText("PATH");
-    for (size_t start = 0; start <= path.size();) {
-        size_t end = path.find(';', start);
-        if (end == std::string::npos) end = path.size();
-        folders.push_back(FullFolderPath(path.substr(start, end - start)));
-        start = end + 1;
-    }
-    const std::string excluded[] = {ProgramFolder(), CurrentFolder()};
-    std::vector<std::string> kept;
-    for (const std::string& folder : folders) {
-        bool take = !folder.empty();
-        for (const std::string& other : excluded)
-            if (take && ::lstrcmpiA(folder.c_str(), other.c_str()) == 0) take = false;
-        if (take) kept.push_back(folder);
-    }
-    return kept;
-}
-
 // Last place: what remains of the system's search order for the bare name
 // without the program's folder, the current folder and the system folder
 // (the place before): the first file named msxml4.dll that exists in the
-// folders above, loaded by its full path.
+// remaining folders, loaded by its full path.
 void LoadFromSearchPath(LibraryHandle& library) {
     if (IsSeverityEnabled(LogSeverity::Debug))
         LogFormat(LogSeverity::Debug, Category, SourceFile, 306, "Loading msxml4.dll from '%s'.",
                   MsxmlDllName);
-    for (const std::string& folder : SearchFolders()) {
+    for (const std::string& folder : GetLibrarySearchFolders()) {
         const std::string path = folder + "\\" + MsxmlDllName;
         const DWORD attributes = ::GetFileAttributesA(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
