@@ -6,6 +6,7 @@
 // and the system's msxml4.dll set aside, so that the check tries all three
 // places. Each planted DLL creates "<its path>.ran" when its DllMain runs.
 #include "BrokenRegistrationRun.h"
+#include "NamedFolders.h"
 #include "SystemLibrary.h"
 
 #include <memory>
@@ -156,6 +157,30 @@ TEST(SystemLibrary, ComesFromTheSystemFolderOnly) {
 
     ::SetCurrentDirectoryA(previous);
     EXPECT_TRUE(::DeleteFileA((folder / onlyHere).c_str()));
+}
+
+// The shell-folder lookup names its libraries by file name; a library of
+// that name in the current folder is not taken.
+TEST(SystemLibrary, FolderLookupTakesNothingFromTheCurrentFolder) {
+    ScratchFolder folder("folderlookup");
+    const std::string planted = "sxs-planted-shell32.dll";
+    ASSERT_TRUE(::CopyFileA(PlantedDll("shfolder.dll").c_str(), (folder / planted).c_str(), FALSE));
+    char previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryA(folder.Path().c_str()));
+    FolderPathLookup& lookup = GetFolderPathLookup();
+    lookup.function = nullptr;
+    lookup.library.Reset();
+    lookup.libraryNames[0] = planted.c_str();
+
+    // Found in SHFolder.dll: the planted copy, whose function fails, never loaded.
+    EXPECT_FALSE(GetNamedFolderPath(L"Windows").empty());
+    EXPECT_FALSE(PathExists(folder / planted + ".ran"));
+
+    lookup.libraryNames[0] = "Shell32.dll";
+    lookup.function = nullptr;
+    lookup.library.Reset();
+    ::SetCurrentDirectoryA(previous);
 }
 
 // Wine keeps the current folder in the search after SetDllDirectoryA(""),
