@@ -85,6 +85,11 @@ protected:
         path_.Prepend(program_.Path() + ";" + current_.Path() + "\\;.;below");
     }
 
+    void TearDown() override {
+        systemDll_.reset();
+        EXPECT_TRUE(PathExists(SystemFolder() + "\\msxml4.dll")) << "system msxml4.dll not put back";
+    }
+
     // No planted DLL ran. Wine's own user32 imports version.dll, so under
     // Wine the copy beside the program is loaded at process start whatever
     // the program does; the program must still use the system's version
@@ -136,51 +141,50 @@ TEST_F(PlantedLibraries, RealMsxmlReachableOnlyThroughPathIsRegistered) {
     EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
 }
 
-// The helpers themselves, in this process.
-TEST(SystemLibrary, ComesFromTheSystemFolderOnly) {
-    ScratchFolder folder("systemlibrary");
-    const std::string onlyHere = "sxs-only-in-current-folder.dll";
-    ASSERT_TRUE(::CopyFileA(PlantedDll("psapi.dll").c_str(), (folder / onlyHere).c_str(), FALSE));
-    char previous[MAX_PATH] = {};
-    ::GetCurrentDirectoryA(MAX_PATH, previous);
-    ASSERT_TRUE(::SetCurrentDirectoryA(folder.Path().c_str()));
+// The helpers themselves, in this process, with a planted DLL in the current
+// folder under a name of its own.
+class OnlyInCurrentFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(::CopyFileA(PlantedDll("psapi.dll").c_str(), planted_.c_str(), FALSE));
+        ::GetCurrentDirectoryA(MAX_PATH, previous_);
+        ASSERT_TRUE(::SetCurrentDirectoryA(folder_.Path().c_str()));
+    }
+    void TearDown() override { ::SetCurrentDirectoryA(previous_); }
 
+    const std::string name_ = "sxs-only-in-current-folder.dll";
+    ScratchFolder folder_{"currentonly"};
+    const std::string planted_ = folder_ / name_;
+    char previous_[MAX_PATH] = {};
+};
+
+TEST_F(OnlyInCurrentFolder, SystemLibraryComesFromTheSystemFolderOnly) {
     HMODULE psapi = LoadSystemLibrary("psapi.dll");
     ASSERT_NE(nullptr, psapi);
     char path[MAX_PATH] = {};
     ::GetModuleFileNameA(psapi, path, MAX_PATH);
     EXPECT_STREQ((SystemFolder() + "\\psapi.dll").c_str(), path);
     ::FreeLibrary(psapi);
-    EXPECT_EQ(nullptr, LoadSystemLibrary(onlyHere.c_str()));
+    EXPECT_EQ(nullptr, LoadSystemLibrary(name_.c_str()));
+    EXPECT_FALSE(PathExists(planted_ + ".ran"));
     EXPECT_EQ(nullptr, LoadSystemLibrary(std::string(MAX_PATH, 'x').c_str()));
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE), ::GetLastError());
-
-    ::SetCurrentDirectoryA(previous);
-    EXPECT_TRUE(::DeleteFileA((folder / onlyHere).c_str()));
 }
 
-// The shell-folder lookup names its libraries by file name; a library of
-// that name in the current folder is not taken.
-TEST(SystemLibrary, FolderLookupTakesNothingFromTheCurrentFolder) {
-    ScratchFolder folder("folderlookup");
-    const std::string planted = "sxs-planted-shell32.dll";
-    ASSERT_TRUE(::CopyFileA(PlantedDll("shfolder.dll").c_str(), (folder / planted).c_str(), FALSE));
-    char previous[MAX_PATH] = {};
-    ::GetCurrentDirectoryA(MAX_PATH, previous);
-    ASSERT_TRUE(::SetCurrentDirectoryA(folder.Path().c_str()));
+// The shell-folder lookup names its libraries by file name.
+TEST_F(OnlyInCurrentFolder, FolderLookupTakesNothingFromIt) {
     FolderPathLookup& lookup = GetFolderPathLookup();
     lookup.function = nullptr;
     lookup.library.Reset();
-    lookup.libraryNames[0] = planted.c_str();
+    lookup.libraryNames[0] = name_.c_str();
 
     // Found in SHFolder.dll: the planted copy, whose function fails, never loaded.
     EXPECT_FALSE(GetNamedFolderPath(L"Windows").empty());
-    EXPECT_FALSE(PathExists(folder / planted + ".ran"));
+    EXPECT_FALSE(PathExists(planted_ + ".ran"));
 
     lookup.libraryNames[0] = "Shell32.dll";
     lookup.function = nullptr;
     lookup.library.Reset();
-    ::SetCurrentDirectoryA(previous);
 }
 
 // Wine keeps the current folder in the search after SetDllDirectoryA(""),
