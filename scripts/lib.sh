@@ -6,10 +6,11 @@ export WINEDEBUG=${WINEDEBUG:--all}
 
 sxs_log() { printf '== %s\n' "$*" >&2; }
 
-# Installs the cross toolchain, Wine, CMake and GoogleTest when missing.
+# Installs the cross toolchain, Wine, CMake, GoogleTest, the X server of the
+# display tests (Xvfb) and zip/unzip for the release when missing.
 sxs_install() {
   local packages=(wine wine32:i386 g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix
-                  binutils-mingw-w64-i686 cmake make googletest)
+                  binutils-mingw-w64-i686 cmake make googletest xvfb zip unzip)
   local missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -36,6 +37,39 @@ sxs_build_tests() {
     -DCMAKE_TOOLCHAIN_FILE="$SXS_ROOT/cmake/mingw-i686-posix.cmake" -DSXS_BUILD_TESTS=ON \
     -DSXS_SHIPPED_EXE="$SXS_BUILD/product/app/sxsmender.exe" >/dev/null
   cmake --build "$SXS_BUILD/tests" -j"$(nproc)"
+}
+
+# What runs from here on under Wine gets no display: a message box then
+# returns at once instead of waiting for a click. (A display, if there is
+# one, shows the boxes; the tests that want one start their own Xvfb.)
+sxs_headless() {
+  unset DISPLAY WAYLAND_DISPLAY
+}
+
+# An X server of our own (Xvfb) as the display from here on; it is ready
+# when it reports its display number.
+sxs_xvfb_start() {
+  local fifo number
+  fifo=$(mktemp -u /tmp/sxs-xvfb.XXXXXX)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$fifo" </dev/null >/dev/null 2>&1 &
+  SXS_XVFB_PID=$!
+  read -r -t 60 number <"$fifo" || number=
+  rm -f "$fifo"
+  if [ -z "$number" ]; then
+    sxs_log "Xvfb did not start"
+    return 1
+  fi
+  unset WAYLAND_DISPLAY
+  export DISPLAY=:$number
+  sxs_log "Xvfb on display $DISPLAY"
+}
+
+sxs_xvfb_stop() {
+  [ -n "${SXS_XVFB_PID:-}" ] || return 0
+  kill "$SXS_XVFB_PID" 2>/dev/null || true
+  wait "$SXS_XVFB_PID" 2>/dev/null || true
+  SXS_XVFB_PID=
 }
 
 # A fresh Wine prefix in $1 with a persistent wineserver; everything Wine

@@ -11,16 +11,6 @@ namespace {
 
 const char* const AppDefaults = "Software\\Wine\\AppDefaults\\sxsmender.exe";
 
-// Where the prefix's stand-in browser records the addresses it was asked to open.
-std::string OpenedUrlsFile() {
-    char prefix[MAX_PATH] = {};
-    ::GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH);
-    std::string path = std::string("Z:") + prefix + "\\opened-urls.txt";
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 class Outcome : public ::testing::Test {
 protected:
     void SetUp() override {

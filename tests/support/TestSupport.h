@@ -32,6 +32,10 @@ void SetRegistryString(HKEY root, const std::string& path, const char* name,
 bool GetRegistryDword(HKEY root, const std::string& path, const char* name, DWORD& value);
 bool RegistryKeyExists(HKEY root, const std::string& path);
 
+// Where the prefix's stand-in browser records the addresses it was asked to
+// open (scripts/record-url.sh), as a Windows path.
+std::string OpenedUrlsFile();
+
 // A unique folder under C:\ for one test, removed when the object goes.
 class ScratchFolder {
 public:
