@@ -72,12 +72,25 @@ sxs_xvfb_stop() {
   SXS_XVFB_PID=
 }
 
+# The file that marks a folder as a prefix these scripts made, and so may
+# delete again.
+SXS_PREFIX_MARKER=.sxsmender-prefix
+
 # A fresh Wine prefix in $1 with a persistent wineserver; everything Wine
-# starts is kept away from our standard streams.
+# starts is kept away from our standard streams. $1 may be missing, empty,
+# or a prefix made here before (which is deleted first); any other folder,
+# a user's own ~/.wine for one, is refused and left alone.
 sxs_wine_start() {
+  if [ -e "$1" ] && [ ! -e "$1/$SXS_PREFIX_MARKER" ] && [ -n "$(ls -A "$1" 2>/dev/null)" ]; then
+    sxs_log "refusing to use $1 as the Wine prefix: it exists and was not made by these" \
+            "scripts (it has no $SXS_PREFIX_MARKER); choose another folder or remove it yourself"
+    return 1
+  fi
   export WINEPREFIX=$1
+  SXS_STARTED_PREFIX=$1
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
+  : >"$WINEPREFIX/$SXS_PREFIX_MARKER"
   sxs_log "booting Wine prefix $WINEPREFIX"
   wineboot -i </dev/null >/dev/null 2>&1
   wineserver -p </dev/null >/dev/null 2>&1 &
@@ -86,7 +99,8 @@ sxs_wine_start() {
     </dev/null >/dev/null 2>&1
 }
 
+# Stops the wineserver of the prefix sxs_wine_start made, and no other.
 sxs_wine_stop() {
-  [ -n "${WINEPREFIX:-}" ] || return 0
-  wineserver -k </dev/null >/dev/null 2>&1 || true
+  [ -n "${SXS_STARTED_PREFIX:-}" ] || return 0
+  WINEPREFIX=$SXS_STARTED_PREFIX wineserver -k </dev/null >/dev/null 2>&1 || true
 }
