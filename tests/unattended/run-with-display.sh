@@ -7,6 +7,7 @@ source "$(dirname "$0")/../../scripts/lib.sh"
 
 prefix=$(mktemp -d /tmp/sxsmender-display.XXXXXX)
 trap 'sxs_wine_stop; sxs_xvfb_stop; rm -rf "$prefix"' EXIT
+trap 'exit 1' INT TERM  # a test stopped from outside cleans up too
 sxs_xvfb_start
 sxs_wine_start "$prefix"
 wine "$@" </dev/null
