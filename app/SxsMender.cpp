@@ -9,10 +9,10 @@
 #include "MsxmlUtil.h"
 #include "NamedFolders.h"
 #include "RepairSystemCalls.h"
+#include "ShellSystemCalls.h"
 #include "StructuredException.h"
 #include "SupportArticle.h"
-
-#include <shellapi.h>
+#include "WindowStation.h"
 
 #include <cstring>
 #include <exception>
@@ -352,9 +352,19 @@ int RunSxsMender(HINSTANCE instance, RepairFunction repair) {
         LogFormat(LogSeverity::Info, RepairCategory, SourceFile, 419, "Result: %d - %s", result,
                   outcome.c_str());
 
-    ::MessageBoxA(nullptr, outcome.c_str(), caption.c_str(), presentation.style);
-    if (critical)
-        ::ShellExecuteA(nullptr, "open", SupportArticleAddress, nullptr, nullptr, SW_SHOWNORMAL);
+    // Where no one can see the box it would wait for ever: the exit code and
+    // the log carry the outcome alone.
+    if (IsWindowStationVisible()) {
+        ShellSystemCalls& calls = GetShellSystemCalls();
+        calls.messageBox(nullptr, outcome.c_str(), caption.c_str(), presentation.style);
+        if (critical)
+            calls.shellExecute(nullptr, "open", SupportArticleAddress, nullptr, nullptr,
+                               SW_SHOWNORMAL);
+    } else if (IsSeverityEnabled(LogSeverity::Info)) {
+        LogMessage(LogSeverity::Info, RepairCategory, SourceFile, 424,
+                   L"The window station is not visible: no message box is shown and no "
+                   L"support article is opened.");
+    }
 
     if (IsSeverityEnabled(LogSeverity::Info))
         LogMessage(LogSeverity::Info, L"Module", SourceFile, 429, L"Terminating module.");

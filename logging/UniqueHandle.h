@@ -58,8 +58,16 @@ struct RegistryKeyCloser {
 struct LibraryCloser {
     void operator()(HMODULE module) const noexcept { ::FreeLibrary(module); }
 };
+struct WindowStationCloser {
+    void operator()(HWINSTA station) const noexcept { ::CloseWindowStation(station); }
+};
+struct DesktopCloser {
+    void operator()(HDESK desktop) const noexcept { ::CloseDesktop(desktop); }
+};
 
 using FileHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
 using MutexHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
 using RegistryKey = UniqueHandle<HKEY, RegistryKeyCloser>;
 using LibraryHandle = UniqueHandle<HMODULE, LibraryCloser>;
+using WindowStationHandle = UniqueHandle<HWINSTA, WindowStationCloser>;
+using DesktopHandle = UniqueHandle<HDESK, DesktopCloser>;

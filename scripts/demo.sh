@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds sxsmender.exe and runs it under Wine in a
 # demo prefix whose side-by-side store holds a few broken MSXML 4 entries,
-# then shows the exit code, the log and the store afterwards.
+# then shows the exit code, the log and the store afterwards. Where there is
+# a display, the tool's message box shows and waits for a click.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 sxs_install
 sxs_build_product
 
+# The demo's own prefix, made again at every run. SXS_DEMO_PREFIX chooses
+# another folder; one that exists and was not made here is refused.
 prefix=${SXS_DEMO_PREFIX:-/tmp/sxsmender-demo}
 trap sxs_wine_stop EXIT
-sxs_wine_start "$prefix"
+sxs_wine_start "$prefix" || { echo "Set SXS_DEMO_PREFIX to a folder that does not exist yet." >&2; exit 1; }
 
 store=$WINEPREFIX/drive_c/windows/winsxs
 manifests=$store/manifests

@@ -6,10 +6,11 @@ export WINEDEBUG=${WINEDEBUG:--all}
 
 sxs_log() { printf '== %s\n' "$*" >&2; }
 
-# Installs the cross toolchain, Wine, CMake and GoogleTest when missing.
+# Installs the cross toolchain, Wine, CMake, GoogleTest, the X server of the
+# display tests (Xvfb) and zip/unzip for the release when missing.
 sxs_install() {
   local packages=(wine wine32:i386 g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix
-                  binutils-mingw-w64-i686 cmake make googletest)
+                  binutils-mingw-w64-i686 cmake make googletest xvfb zip unzip)
   local missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -38,12 +39,58 @@ sxs_build_tests() {
   cmake --build "$SXS_BUILD/tests" -j"$(nproc)"
 }
 
+# What runs from here on under Wine gets no display: a message box then
+# returns at once instead of waiting for a click. (A display, if there is
+# one, shows the boxes; the tests that want one start their own Xvfb.)
+sxs_headless() {
+  unset DISPLAY WAYLAND_DISPLAY
+}
+
+# An X server of our own (Xvfb) as the display from here on; it is ready
+# when it reports its display number.
+sxs_xvfb_start() {
+  local fifo number
+  fifo=$(mktemp -u /tmp/sxs-xvfb.XXXXXX)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$fifo" </dev/null >/dev/null 2>&1 &
+  SXS_XVFB_PID=$!
+  read -r -t 60 number <"$fifo" || number=
+  rm -f "$fifo"
+  if [ -z "$number" ]; then
+    sxs_log "Xvfb did not start"
+    return 1
+  fi
+  unset WAYLAND_DISPLAY
+  export DISPLAY=:$number
+  sxs_log "Xvfb on display $DISPLAY"
+}
+
+sxs_xvfb_stop() {
+  [ -n "${SXS_XVFB_PID:-}" ] || return 0
+  kill "$SXS_XVFB_PID" 2>/dev/null || true
+  wait "$SXS_XVFB_PID" 2>/dev/null || true
+  SXS_XVFB_PID=
+}
+
+# The file that marks a folder as a prefix these scripts made, and so may
+# delete again.
+SXS_PREFIX_MARKER=.sxsmender-prefix
+
 # A fresh Wine prefix in $1 with a persistent wineserver; everything Wine
-# starts is kept away from our standard streams.
+# starts is kept away from our standard streams. $1 may be missing, empty,
+# or a prefix made here before (which is deleted first); any other folder,
+# a user's own ~/.wine for one, is refused and left alone.
 sxs_wine_start() {
+  if [ -e "$1" ] && [ ! -e "$1/$SXS_PREFIX_MARKER" ] && [ -n "$(ls -A "$1" 2>/dev/null)" ]; then
+    sxs_log "refusing to use $1 as the Wine prefix: it exists and was not made by these" \
+            "scripts (it has no $SXS_PREFIX_MARKER); choose another folder or remove it yourself"
+    return 1
+  fi
   export WINEPREFIX=$1
+  SXS_STARTED_PREFIX=$1
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
+  : >"$WINEPREFIX/$SXS_PREFIX_MARKER"
   sxs_log "booting Wine prefix $WINEPREFIX"
   wineboot -i </dev/null >/dev/null 2>&1
   wineserver -p </dev/null >/dev/null 2>&1 &
@@ -52,7 +99,8 @@ sxs_wine_start() {
     </dev/null >/dev/null 2>&1
 }
 
+# Stops the wineserver of the prefix sxs_wine_start made, and no other.
 sxs_wine_stop() {
-  [ -n "${WINEPREFIX:-}" ] || return 0
-  wineserver -k </dev/null >/dev/null 2>&1 || true
+  [ -n "${SXS_STARTED_PREFIX:-}" ] || return 0
+  WINEPREFIX=$SXS_STARTED_PREFIX wineserver -k </dev/null >/dev/null 2>&1 || true
 }

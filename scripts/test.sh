@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test under Wine
-# in a throw-away prefix.
+# in a throw-away prefix, without a display (the tests that need one bring
+# their own).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -8,6 +9,7 @@ sxs_install
 sxs_build_product
 sxs_build_tests
 
+sxs_headless
 prefix=$(mktemp -d /tmp/sxsmender-test.XXXXXX)
 trap 'sxs_wine_stop; rm -rf "$prefix"' EXIT
 sxs_wine_start "$prefix"

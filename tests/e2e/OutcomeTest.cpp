@@ -11,16 +11,6 @@ namespace {
 
 const char* const AppDefaults = "Software\\Wine\\AppDefaults\\sxsmender.exe";
 
-// Where the prefix's stand-in browser records the addresses it was asked to open.
-std::string OpenedUrlsFile() {
-    char prefix[MAX_PATH] = {};
-    ::GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH);
-    std::string path = std::string("Z:") + prefix + "\\opened-urls.txt";
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 class Outcome : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,6 +78,26 @@ TEST_F(Outcome, WindowsOlderThanXpExitsWithTenAndTouchesNothing) {
     EXPECT_EQ("broken", store.Manifest(0));
     EXPECT_TRUE(PathExists(store.ManifestPath(5)));
     EXPECT_EQ("", OpenedUrls());
+}
+
+// The edge of the version test: Windows 2000 (5.0) is refused and leaves the
+// store as it was; XP (5.1) is the oldest Windows whose store is repaired.
+TEST_F(Outcome, XpIsTheOldestWindowsRepaired) {
+    struct VersionCase {
+        const char* version;
+        int exitCode;
+        bool repaired;
+    };
+    const VersionCase cases[] = {{"win2k", 10, false}, {"winxp", 1, true}};
+    for (const VersionCase& windows : cases) {
+        SCOPED_TRACE(windows.version);
+        store.InstallAll();
+        store.WriteManifest(0, "broken");
+        SetRegistryString(HKEY_CURRENT_USER, AppDefaults, "Version", windows.version);
+        EXPECT_EQ(windows.exitCode, Run());
+        EXPECT_EQ(windows.repaired, store.ManifestCorrect(0));
+        EXPECT_EQ("", OpenedUrls());
+    }
 }
 
 }  // namespace

@@ -10,7 +10,23 @@ header=$(i686-w64-mingw32-objdump -p "$exe")
 status=0
 grep -q '^Magic[[:space:]]*010b' <<<"$header" || { echo "not a PE32 (32-bit) image"; status=1; }
 grep -q 'Subsystem[[:space:]]*00000002' <<<"$header" || { echo "not a Windows GUI program"; status=1; }
-grep -Eq 'MajorOSystemVersion[[:space:]]*[0-5]$' <<<"$header" || { echo "requires a Windows newer than XP"; status=1; }
+# The version a field pair names (Major<name>Version, Minor<name>Version)
+# must lie between 4.0 and 5.1: the XP loader refuses a program whose
+# subsystem version is above its own 5.1.
+version_within_xp() {
+  awk -v name="$1" '
+    $1 == "Major" name "Version" { major = $2 }
+    $1 == "Minor" name "Version" { minor = $2 }
+    END { v = major * 100 + minor; exit !(major != "" && minor != "" && v >= 400 && v <= 501) }' <<<"$header"
+}
+for field in OSystem Subsystem; do
+  version_within_xp $field || { echo "Major${field}Version.Minor${field}Version is outside 4.0 to 5.1"; status=1; }
+done
+# The shipped file stays small: a download for administrators.
+size=$(stat -c %s "$exe")
+max_size=260000
+echo "sxsmender.exe: $size bytes (at most $max_size)"
+[ "$size" -le $max_size ] || { echo "larger than $max_size bytes"; status=1; }
 # Every DLL the import table names must be one of the system's known DLLs,
 # which the loader never takes from the program's folder or the current one.
 allowed="advapi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll user32.dll"

@@ -7,14 +7,31 @@
 //   int             throws a value of no standard type
 //   access-violation writes through a null pointer
 //   fixed           returns "repaired" without failing
+//   result N        returns N
+// or, with "winmain-escape", the program's own WinMain with the real repair
+// (told that the system has no version functions, so it touches no store)
+// and running out of memory while the outcome is shown, outside the guarded
+// repair.
+//
+// The message box and the support article are never shown: each request is
+// appended to shown.txt in the current folder as one line,
+//   box <style in hex>|<caption>|<text, line breaks as "\n">
+//   open <verb>|<address>|<show state>
 #include "ComError.h"
+#include "RepairSystemCalls.h"
+#include "ShellSystemCalls.h"
 #include "SxsMender.h"
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int);
 
 namespace {
 
@@ -51,6 +68,41 @@ RepairResult WriteThroughNull(const char*) {
 
 RepairResult ReturnFixed(const char*) { return RepairFixed; }
 
+int chosenResult = 0;
+RepairResult ReturnChosen(const char*) { return static_cast<RepairResult>(chosenResult); }
+
+void RecordShown(const std::string& line) {
+    if (FILE* shown = std::fopen("shown.txt", "ab")) {
+        std::fputs((line + "\n").c_str(), shown);
+        std::fclose(shown);
+    }
+}
+
+std::string OnOneLine(const char* text) {
+    std::string line;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '\r') continue;
+        line += *c == '\n' ? std::string("\\n") : std::string(1, *c);
+    }
+    return line;
+}
+
+int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT style) {
+    char hex[16];
+    std::snprintf(hex, sizeof(hex), "0x%05X", style);
+    RecordShown(std::string("box ") + hex + "|" + OnOneLine(caption) + "|" + OnOneLine(text));
+    return IDOK;
+}
+
+HINSTANCE WINAPI RecordOpen(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, INT show) {
+    RecordShown(std::string("open ") + verb + "|" + file + "|" + std::to_string(show));
+    return reinterpret_cast<HINSTANCE>(33);
+}
+
+int WINAPI RunOutOfMemoryInTheBox(HWND, LPCSTR, LPCSTR, UINT) { throw std::bad_alloc(); }
+
+FARPROC WINAPI NoVersionFunctions(HMODULE, LPCSTR) { return nullptr; }
+
 struct StandIn {
     const char* name;
     RepairFunction repair;
@@ -70,8 +122,20 @@ const StandIn StandIns[] = {
 
 int main(int argc, char** argv) {
     if (argc < 2) return 99;
+    ShellSystemCalls& shell = GetShellSystemCalls();
+    shell.messageBox = RecordBox;
+    shell.shellExecute = RecordOpen;
+    HMODULE self = ::GetModuleHandleA(nullptr);
+    if (std::strcmp(argv[1], "result") == 0 && argc == 3) {
+        chosenResult = std::atoi(argv[2]);
+        return RunSxsMender(self, ReturnChosen);
+    }
+    if (std::strcmp(argv[1], "winmain-escape") == 0) {
+        GetRepairSystemCalls().getProcAddress = NoVersionFunctions;
+        shell.messageBox = RunOutOfMemoryInTheBox;
+        return WinMain(self, nullptr, ::GetCommandLineA(), SW_SHOWNORMAL);
+    }
     for (const StandIn& standIn : StandIns)
-        if (std::strcmp(argv[1], standIn.name) == 0)
-            return RunSxsMender(::GetModuleHandleA(nullptr), standIn.repair);
+        if (std::strcmp(argv[1], standIn.name) == 0) return RunSxsMender(self, standIn.repair);
     return 99;
 }

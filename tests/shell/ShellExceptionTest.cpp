@@ -94,4 +94,16 @@ TEST_F(ShellExceptions, WithErrorsOffTheExceptionIsNotLoggedAndTheResultStays20)
     }
 }
 
+// Out of memory while the outcome is shown, after the guarded repair: the
+// program's WinMain still ends with the unknown-error result.
+TEST_F(ShellExceptions, ExceptionOutsideTheRepairEndsWithResult20) {
+    EXPECT_EQ(20, Run("winmain-escape"));
+    const std::vector<ChildLogEntry> entries = log_.Entries();
+    // The repair did run (result 10 is the only one it could give here) and
+    // the run stopped before its end.
+    ASSERT_LE(3u, entries.size()) << Shown(entries);
+    EXPECT_EQ("Result: 10 - This application can only be run on Windows XP or later.",
+              entries.back().message);
+}
+
 }  // namespace

@@ -147,6 +147,15 @@ bool RegistryKeyExists(HKEY root, const std::string& path) {
     return true;
 }
 
+std::string OpenedUrlsFile() {
+    char prefix[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH);
+    std::string path = std::string("Z:") + prefix + "\\opened-urls.txt";
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
 ScratchFolder::ScratchFolder(const std::string& name) {
     std::ostringstream path;
     path << "C:\\sxstest\\" << name << "-" << ::GetCurrentProcessId() << "-" << ::GetTickCount();

@@ -35,6 +35,10 @@ bool GetRegistryDword(HKEY root, const std::string& path, const char* name, DWOR
 std::string GetRegistryText(HKEY root, const std::string& path, const char* name);
 bool RegistryKeyExists(HKEY root, const std::string& path);
 
+// Where the prefix's stand-in browser records the addresses it was asked to
+// open (scripts/record-url.sh), as a Windows path.
+std::string OpenedUrlsFile();
+
 // A unique folder under C:\ for one test, removed when the object goes.
 class ScratchFolder {
 public:

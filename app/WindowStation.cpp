@@ -1,0 +1,12 @@
+#include "WindowStation.h"
+
+#include <windows.h>
+
+bool IsWindowStationVisible() {
+    USEROBJECTFLAGS flags = {};
+    DWORD needed = 0;
+    if (!::GetUserObjectInformationA(::GetProcessWindowStation(), UOI_FLAGS, &flags,
+                                     sizeof(flags), &needed))
+        return true;
+    return (flags.dwFlags & WSF_VISIBLE) != 0;
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs scripts/package.sh into a scratch folder, unpacks the zip and checks
+# it: exactly its four files, the shipped executable itself, logging.reg and
+# README.txt as in docs/ with CR LF line ends, and sums that match.
+# Usage: check-package.sh <shipped sxsmender.exe> <source tree>
+set -euo pipefail
+shipped=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+source_tree=$(cd "$2" && pwd)
+scratch=$(mktemp -d /tmp/sxs-package-check.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+
+SXS_DIST=$scratch/dist SXS_BUILD=$(dirname "$(dirname "$(dirname "$shipped")")") \
+  bash "$source_tree/scripts/package.sh" >/dev/null
+zip=$scratch/dist/sxsmender-2.1.4.1.zip
+status=0
+fail() { echo "$*"; status=1; }
+[ -f "$zip" ] || { echo "no $zip"; ls "$scratch/dist"; exit 1; }
+
+listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+[ "$listed" = "README.txt SHA256SUMS logging.reg sxsmender.exe " ] || fail "zip holds: $listed"
+mkdir "$scratch/unpacked"
+unzip -q "$zip" -d "$scratch/unpacked"
+cd "$scratch/unpacked"
+
+cmp -s sxsmender.exe "$shipped" || fail "sxsmender.exe is not the shipped executable"
+for text in logging.reg README.txt; do
+  [ -s "$text" ] || { fail "$text is empty or missing"; continue; }
+  lines=$(wc -l <"$text")
+  crlf=$(grep -c $'\r$' "$text" || true)
+  [ "$lines" -eq "$crlf" ] || fail "$text: $crlf of $lines lines end in CR LF"
+  cmp -s <(tr -d '\r' <"$text") <(tr -d '\r' <"$source_tree/docs/$text") || fail "$text differs from docs/$text"
+done
+summed=$(awk '{print $2}' SHA256SUMS | sort | tr '\n' ' ')
+[ "$summed" = "README.txt logging.reg sxsmender.exe " ] || fail "SHA256SUMS covers: $summed"
+sha256sum --quiet -c SHA256SUMS || fail "a sum in SHA256SUMS does not match"
+
+[ $status -eq 0 ] && echo "$(basename "$zip"): $(stat -c %s "$zip") bytes, 4 files, sums match"
+exit $status
