@@ -190,9 +190,8 @@ TEST(CallWithStructuredExceptionGuard, ExceptionsThatAreNoFaultsPassOn) {
         {"debugger output", 0x40010006, true},  // DBG_PRINTEXCEPTION_C
         {"thread naming", 0x406D1388, false},
         {"Visual C++ exception", 0xE06D7363, true},
-        {"common language runtime exception", 0xE0434352, true},
-        {"customer error code", 0xE0000001, true},
         {"warning", 0x80000001, true},          // STATUS_GUARD_PAGE_VIOLATION
+        {"customer warning", 0xA0000001, true},
         {"informational", 0x40000015, true},    // STATUS_FATAL_APP_EXIT
     };
     LPTOP_LEVEL_EXCEPTION_FILTER previous = ::SetUnhandledExceptionFilter(ContinueAfterUnhandled);
@@ -213,12 +212,116 @@ TEST(CallWithStructuredExceptionGuard, ExceptionsThatAreNoFaultsPassOn) {
         }
         EXPECT_EQ(chain, ExceptionChain());
     }
-    // A raised fault code is taken, as the real fault is.
-    DWORD fault = EXCEPTION_ACCESS_VIOLATION;
-    g_unhandledCode = 0;
-    EXPECT_THROW(CallWithStructuredExceptionGuard(RaiseCode, &fault), StructuredException);
-    EXPECT_EQ(0u, g_unhandledCode);
     ::SetUnhandledExceptionFilter(previous);
+}
+
+TEST(CallWithStructuredExceptionGuard, EveryOtherCodeOfErrorSeverityIsTaken) {
+    const struct {
+        const char* name;
+        DWORD code;
+    } cases[] = {
+        {"raised access violation", EXCEPTION_ACCESS_VIOLATION},
+        {"customer error code", 0xE0000001},
+        {"common language runtime exception", 0xE0434352},
+        {"next to the Visual C++ code", 0xE06D7364},
+        {"highest code", 0xFFFFFFFF},
+    };
+    LPTOP_LEVEL_EXCEPTION_FILTER previous = ::SetUnhandledExceptionFilter(ContinueAfterUnhandled);
+    void* chain = ExceptionChain();
+    for (const auto& taken : cases) {
+        SCOPED_TRACE(taken.name);
+        g_unhandledCode = 0;
+        DWORD code = taken.code;
+        DWORD caught = 0;
+        try {
+            CallWithStructuredExceptionGuard(RaiseCode, &code);
+            ADD_FAILURE() << "passed on";
+        } catch (const StructuredException& exception) {
+            caught = exception.code;
+        }
+        EXPECT_EQ(taken.code, caught);
+        EXPECT_EQ(0u, g_unhandledCode);
+        EXPECT_EQ(chain, ExceptionChain());
+    }
+    ::SetUnhandledExceptionFilter(previous);
+}
+
+volatile bool g_stopRecursion = false;
+
+// Each call keeps a block of its own on the stack, so that none of them can
+// be folded into a loop.
+__attribute__((noinline)) int Recurse(int depth) {
+    volatile char block[256];
+    block[0] = static_cast<char>(depth);
+    if (g_stopRecursion) return block[0];
+    return Recurse(depth + 1) + block[0];
+}
+int OverflowTheStack(void*) { return Recurse(0); }
+
+__attribute__((noinline)) int RecurseTo(int depth) {
+    volatile char block[256];
+    block[0] = static_cast<char>(depth);
+    if (depth == 0) return block[0];
+    return RecurseTo(depth - 1) + block[0];
+}
+// About 700 KB of the stack, touched from the top down.
+int UseMuchOfTheStack(void*) {
+    RecurseTo(2500);
+    return 1;
+}
+
+// What the overflowing thread saw in each round.
+struct OverflowRound {
+    DWORD caught = 0;
+    bool chainRestored = false;
+    bool deepCallReturned = false;
+    bool faultTaken = false;
+};
+constexpr int OverflowRounds = 3;
+constexpr DWORD OverflowThreadDone = 77;
+
+DWORD WINAPI OverflowAgainAndAgain(void* context) {
+    auto* rounds = static_cast<OverflowRound*>(context);
+    void* chain = ExceptionChain();
+    for (int round = 0; round < OverflowRounds; ++round) {
+        try {
+            CallWithStructuredExceptionGuard(OverflowTheStack, nullptr);
+        } catch (const StructuredException& exception) {
+            rounds[round].caught = exception.code;
+        }
+        rounds[round].chainRestored = chain == ExceptionChain();
+        // The stack is whole again, all the way down, and faults still come out.
+        rounds[round].deepCallReturned =
+            CallWithStructuredExceptionGuard(UseMuchOfTheStack, nullptr) == 1;
+        try {
+            CallWithStructuredExceptionGuard(WriteThroughNull, nullptr);
+        } catch (const StructuredException& exception) {
+            rounds[round].faultTaken = exception.code == EXCEPTION_ACCESS_VIOLATION;
+        }
+    }
+    return OverflowThreadDone;
+}
+
+TEST(CallWithStructuredExceptionGuard, StackOverflowIsTakenAgainAndAgain) {
+    // Without a guard page put back after the first overflow, the next one
+    // is no exception: Windows ends the process, Wine the thread (which is
+    // why the overflows happen on a thread of their own).
+    OverflowRound rounds[OverflowRounds];
+    HANDLE thread = ::CreateThread(nullptr, 1 << 20, OverflowAgainAndAgain, rounds,
+                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    ASSERT_NE(nullptr, thread);
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread, 60000));
+    DWORD code = 0;
+    ::GetExitCodeThread(thread, &code);
+    ::CloseHandle(thread);
+    EXPECT_EQ(OverflowThreadDone, code) << "the thread did not come through";
+    for (int round = 0; round < OverflowRounds; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(DWORD(STATUS_STACK_OVERFLOW), rounds[round].caught);
+        EXPECT_TRUE(rounds[round].chainRestored);
+        EXPECT_TRUE(rounds[round].deepCallReturned);
+        EXPECT_TRUE(rounds[round].faultTaken);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 //   runtime-error   throws a standard exception
 //   int             throws a value of no standard type
 //   access-violation writes through a null pointer
+//   custom-code     raises a structured exception with a customer code
+//   stack-overflow  recurses until the stack is gone
 //   fixed           returns "repaired" without failing
 #include "ComError.h"
 #include "SxsMender.h"
@@ -49,6 +51,27 @@ RepairResult WriteThroughNull(const char*) {
     return RepairAllCorrect;
 }
 
+volatile bool g_stopRecursion = false;
+
+// Each call keeps a block of its own on the stack, so that none of them can
+// be folded into a loop.
+__attribute__((noinline)) int Recurse(int depth) {
+    volatile char block[256];
+    block[0] = static_cast<char>(depth);
+    if (g_stopRecursion) return block[0];
+    return Recurse(depth + 1) + block[0];
+}
+
+RepairResult OverflowTheStack(const char*) {
+    Recurse(0);
+    return RepairAllCorrect;
+}
+
+RepairResult RaiseCustomerCode(const char*) {
+    ::RaiseException(0xE0000001, 0, 0, nullptr);
+    return RepairAllCorrect;
+}
+
 RepairResult ReturnFixed(const char*) { return RepairFixed; }
 
 struct StandIn {
@@ -63,6 +86,8 @@ const StandIn StandIns[] = {
     {"runtime-error", ThrowRuntimeError},
     {"int", ThrowInt},
     {"access-violation", WriteThroughNull},
+    {"custom-code", RaiseCustomerCode},
+    {"stack-overflow", OverflowTheStack},
     {"fixed", ReturnFixed},
 };
 
