@@ -38,10 +38,17 @@ SXS_NOINLINE void WidenAndLog(LogSeverity severity, const wchar_t* category,
     LogMessage(severity, category, sourceFile, line, wide);
 }
 
-// The category goes through the ANSI code page into a copy of its own.
+// The category goes through the ANSI code page into a copy of its own. The
+// log keeps its own exceptions: without memory for the copy the entry is
+// dropped.
 SXS_NOINLINE void WidenCategoryAndLog(LogSeverity severity, const char* category,
                                       const char* sourceFile, int32_t line, const char* text) {
-    std::wstring wideCategory = AnsiToWide(category);
+    std::wstring wideCategory;
+    try {
+        wideCategory = AnsiToWide(category);
+    } catch (...) {
+        return;
+    }
     LogMessage(severity, wideCategory.c_str(), sourceFile, line, text);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oleauto.h>
 
 template <typename Handle, typename Closer>
 class UniqueHandle {
@@ -58,8 +59,12 @@ struct RegistryKeyCloser {
 struct LibraryCloser {
     void operator()(HMODULE module) const noexcept { ::FreeLibrary(module); }
 };
+struct SystemStringCloser {
+    void operator()(BSTR text) const noexcept { ::SysFreeString(text); }
+};
 
 using FileHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
 using MutexHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
 using RegistryKey = UniqueHandle<HKEY, RegistryKeyCloser>;
 using LibraryHandle = UniqueHandle<HMODULE, LibraryCloser>;
+using SystemString = UniqueHandle<BSTR, SystemStringCloser>;  // a BSTR
