@@ -100,7 +100,7 @@ void LogEntryPoints::Format(LogSeverity severity, const wchar_t* category, const
     va_end(arguments);
 }
 
-void LogEntryPoints::Format(LogSeverity severity, const wchar_t* category, const char* sourceFile,
+void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                int32_t line, const char* format, ...) {
     if (!Passes(severity, category)) return;
     va_list arguments;
@@ -109,7 +109,7 @@ void LogEntryPoints::Format(LogSeverity severity, const wchar_t* category, const
     va_end(arguments);
 }
 
-void LogEntryPoints::Format(LogSeverity severity, const char* category, const char* sourceFile,
+void LogFormat(LogSeverity severity, const char* category, const char* sourceFile,
                int32_t line, const char* format, ...) {
     if (!Passes(severity, category)) return;
     va_list arguments;

@@ -278,7 +278,8 @@ TEST_F(LogEntryTest, EveryFormReachesTheLogWithItsOwnWidth) {
     LogMessage(LogSeverity::Info, L"C1", Source, 1, L"wide text");
     LogMessage(LogSeverity::Info, L"C2", Source, 2, "ansi text");
     LogMessage(LogSeverity::Info, "C3", Source, 3, "ansi text");
-    LogFormat(LogSeverity::Info, L"C4", Source, 4, L"[%s] %d %hs 0x%08X", wide, -5, "n", 0xABCu);
+    // The wide form takes no narrow text at all (so no "%hs"); a wide "%c" takes a wide character.
+    LogFormat(LogSeverity::Info, L"C4", Source, 4, L"[%s] %d %c 0x%08X", wide, -5, L'n', 0xABCu);
     LogFormat(LogSeverity::Info, L"C5", Source, 5, "[%s] %d %ls", "ansi", 6, L"w");
     LogFormat(LogSeverity::Info, "C6", Source, 6, "Result: %d - %s", 3, "Missing");
     auto entries = Entries();
