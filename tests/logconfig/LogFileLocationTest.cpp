@@ -156,12 +156,15 @@ TEST_F(LogFileLocationTest, SecondProcessOnTheSameLogWritesNoHeader) {
              TextData(*scratch_ / "SHARED.LOG"));
     ASSERT_TRUE(WriteFileBytes(log, "earlier run\r\n"));
 
+    // The first process logs an entry before the second one starts: a
+    // second header, emptying the file, would take it away.
     std::string hold = "SxsLogConfigHold-" + std::to_string(::GetCurrentProcessId());
-    RunningClient running(CommandLine(first, *scratch_ / "first.txt", {"--hold", hold}), hold);
+    RunningClient running(
+        CommandLine(first, *scratch_ / "first.txt", {"--log", "Module", "--hold", hold}), hold);
     ASSERT_TRUE(running.Ready(60000));
     std::vector<std::string> afterFirst = FileLines(log);
     ExpectHeader(afterFirst, DefaultColumnLine);
-    EXPECT_EQ(4u, afterFirst.size()) << "the first process emptied the file";
+    EXPECT_EQ(5u, afterFirst.size()) << "the first process emptied the file";
 
     ClientReport report = Run(second, {"--log", "SxsMender"});
     EXPECT_EQ("1", report["result"]);
@@ -172,11 +175,17 @@ TEST_F(LogFileLocationTest, SecondProcessOnTheSameLogWritesNoHeader) {
 
     std::vector<std::string> lines = FileLines(log);
     ExpectHeader(lines, DefaultColumnLine);
-    ASSERT_EQ(5u, lines.size()) << "no second header, the file not emptied";
-    std::vector<std::string> entry = SplitFields(lines[4]);
-    ASSERT_EQ(5u, entry.size());
-    EXPECT_EQ("cfgother.exe", entry[1]);
-    EXPECT_EQ("entry from SxsMender", entry[4]);
+    ASSERT_EQ(6u, lines.size()) << "no second header, the file not emptied";
+    const struct {
+        const char* module;
+        const char* message;
+    } entries[] = {{"cfgclient.exe", "entry from Module"}, {"cfgother.exe", "entry from SxsMender"}};
+    for (size_t at = 0; at < 2; ++at) {
+        std::vector<std::string> entry = SplitFields(lines[4 + at]);
+        ASSERT_EQ(5u, entry.size());
+        EXPECT_EQ(entries[at].module, entry[1]);
+        EXPECT_EQ(entries[at].message, entry[4]);
+    }
 }
 
 TEST_F(LogFileLocationTest, ExistingMutexMeansNoHeaderAndNoWait) {
