@@ -2,6 +2,7 @@
 // out as StructuredException and leave the thread sound; C++ exceptions and
 // exceptions that are no faults pass it unchanged.
 #include "StructuredException.h"
+#include "StackUse.h"
 
 #include <gtest/gtest.h>
 
@@ -179,94 +180,58 @@ int RaiseCode(void* context) {
     return 9;
 }
 
-struct PassCase {
+struct RaiseCase {
     const char* name;
     DWORD code;
-    bool reachesFilter;  // Wine's dispatcher consumes a thread-naming exception itself
+    bool taken;
+    bool reachesFilter;  // when passed on; Wine's dispatcher consumes thread naming itself
 };
 
-TEST(CallWithStructuredExceptionGuard, ExceptionsThatAreNoFaultsPassOn) {
-    const PassCase cases[] = {
-        {"debugger output", 0x40010006, true},  // DBG_PRINTEXCEPTION_C
-        {"thread naming", 0x406D1388, false},
-        {"Visual C++ exception", 0xE06D7363, true},
-        {"warning", 0x80000001, true},          // STATUS_GUARD_PAGE_VIOLATION
-        {"customer warning", 0xA0000001, true},
-        {"informational", 0x40000015, true},    // STATUS_FATAL_APP_EXIT
+TEST(CallWithStructuredExceptionGuard, RaisedCodesOfErrorSeverityButVisualCppAreTaken) {
+    const RaiseCase cases[] = {
+        {"debugger output", 0x40010006, false, true},  // DBG_PRINTEXCEPTION_C
+        {"thread naming", 0x406D1388, false, false},
+        {"Visual C++ exception", 0xE06D7363, false, true},
+        {"warning", 0x80000001, false, true},  // STATUS_GUARD_PAGE_VIOLATION
+        {"customer warning", 0xA0000001, false, true},
+        {"informational", 0x40000015, false, true},  // STATUS_FATAL_APP_EXIT
+        {"raised access violation", EXCEPTION_ACCESS_VIOLATION, true, false},
+        {"customer error code", 0xE0000001, true, false},
+        {"common language runtime exception", 0xE0434352, true, false},
+        {"next to the Visual C++ code", 0xE06D7364, true, false},
+        {"highest code", 0xFFFFFFFF, true, false},
     };
     LPTOP_LEVEL_EXCEPTION_FILTER previous = ::SetUnhandledExceptionFilter(ContinueAfterUnhandled);
     void* chain = ExceptionChain();
-    for (const PassCase& pass : cases) {
-        SCOPED_TRACE(pass.name);
+    for (const RaiseCase& raise : cases) {
+        SCOPED_TRACE(raise.name);
         g_unhandledCode = 0;
-        DWORD code = pass.code;
+        DWORD code = raise.code;
         int result = 0;
+        DWORD caught = 0;
         try {
             result = CallWithStructuredExceptionGuard(RaiseCode, &code);
         } catch (const StructuredException& exception) {
-            ADD_FAILURE() << "taken as a fault: 0x" << std::hex << exception.code;
-        }
-        EXPECT_EQ(9, result);
-        if (pass.reachesFilter) {
-            EXPECT_EQ(pass.code, g_unhandledCode);
-        }
-        EXPECT_EQ(chain, ExceptionChain());
-    }
-    ::SetUnhandledExceptionFilter(previous);
-}
-
-TEST(CallWithStructuredExceptionGuard, EveryOtherCodeOfErrorSeverityIsTaken) {
-    const struct {
-        const char* name;
-        DWORD code;
-    } cases[] = {
-        {"raised access violation", EXCEPTION_ACCESS_VIOLATION},
-        {"customer error code", 0xE0000001},
-        {"common language runtime exception", 0xE0434352},
-        {"next to the Visual C++ code", 0xE06D7364},
-        {"highest code", 0xFFFFFFFF},
-    };
-    LPTOP_LEVEL_EXCEPTION_FILTER previous = ::SetUnhandledExceptionFilter(ContinueAfterUnhandled);
-    void* chain = ExceptionChain();
-    for (const auto& taken : cases) {
-        SCOPED_TRACE(taken.name);
-        g_unhandledCode = 0;
-        DWORD code = taken.code;
-        DWORD caught = 0;
-        try {
-            CallWithStructuredExceptionGuard(RaiseCode, &code);
-            ADD_FAILURE() << "passed on";
-        } catch (const StructuredException& exception) {
             caught = exception.code;
         }
-        EXPECT_EQ(taken.code, caught);
-        EXPECT_EQ(0u, g_unhandledCode);
+        if (raise.taken) {
+            EXPECT_EQ(raise.code, caught);
+            EXPECT_EQ(0u, g_unhandledCode);
+        } else {
+            EXPECT_EQ(0u, caught) << "taken";
+            EXPECT_EQ(9, result);
+            if (raise.reachesFilter) EXPECT_EQ(raise.code, g_unhandledCode);
+        }
         EXPECT_EQ(chain, ExceptionChain());
     }
     ::SetUnhandledExceptionFilter(previous);
 }
 
-volatile bool g_stopRecursion = false;
+int OverflowTheStack(void*) { return UseStack(-1); }
 
-// Each call keeps a block of its own on the stack, so that none of them can
-// be folded into a loop.
-__attribute__((noinline)) int Recurse(int depth) {
-    volatile char block[256];
-    block[0] = static_cast<char>(depth);
-    if (g_stopRecursion) return block[0];
-    return Recurse(depth + 1) + block[0];
-}
-int OverflowTheStack(void*) { return Recurse(0); }
-
-__attribute__((noinline)) int RecurseTo(int depth) {
-    volatile char block[256];
-    block[0] = static_cast<char>(depth);
-    if (depth == 0) return block[0];
-    return RecurseTo(depth - 1) + block[0];
-}
 // About 700 KB of the stack, touched from the top down.
 int UseMuchOfTheStack(void*) {
-    RecurseTo(2500);
+    UseStack(2500);
     return 1;
 }
 

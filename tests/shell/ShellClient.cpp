@@ -10,6 +10,7 @@
 //   stack-overflow  recurses until the stack is gone
 //   fixed           returns "repaired" without failing
 #include "ComError.h"
+#include "StackUse.h"
 #include "SxsMender.h"
 
 #include <windows.h>
@@ -51,19 +52,8 @@ RepairResult WriteThroughNull(const char*) {
     return RepairAllCorrect;
 }
 
-volatile bool g_stopRecursion = false;
-
-// Each call keeps a block of its own on the stack, so that none of them can
-// be folded into a loop.
-__attribute__((noinline)) int Recurse(int depth) {
-    volatile char block[256];
-    block[0] = static_cast<char>(depth);
-    if (g_stopRecursion) return block[0];
-    return Recurse(depth + 1) + block[0];
-}
-
 RepairResult OverflowTheStack(const char*) {
-    Recurse(0);
+    UseStack(-1);
     return RepairAllCorrect;
 }
 
