@@ -81,21 +81,6 @@ TEST_F(ColumnsTest, ColumnListIsReadUntilItsFirstGap) {
     ::SetEnvironmentVariableA("SXS_CONFIG_COLUMN", nullptr);
 }
 
-TEST_F(ColumnsTest, EveryAttemptStartsWithAnEmptyList) {
-    // A mutex name that does not fit fails InitLogging after its columns
-    // step, so every further call goes through that step again; without a
-    // columns key each one takes the default list.
-    SetValue(ExecutableKey("cfgclient.exe"), "LogFilePath", REG_SZ,
-             TextData("C:\\" + std::string(245, 'm') + ".log"));
-    std::string client = Client("cfgclient.exe");
-    ClientReport report = Run(client, {"--init-again", "3"});
-    EXPECT_EQ("0", report["result"]);
-    EXPECT_EQ("000", report["again"]);
-    EXPECT_EQ("0", report["initialized"]);
-    EXPECT_EQ("5", report["columnCount"]);
-    EXPECT_EQ("ThreadID,ModuleName,Severity,Category,Message", report["columns"]);
-}
-
 TEST_F(ColumnsTest, MemUsageLoadsTheProcessStatusLibraryOnce) {
     std::string key = ExecutableKey("cfgclient.exe") + "\\Columns";
     SetValue(key, "1", REG_SZ, TextData("MemUsage"));

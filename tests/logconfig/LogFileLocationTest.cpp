@@ -137,8 +137,13 @@ TEST_F(LogFileLocationTest, MutexNameThatWouldNotFitFails) {
     std::string name = std::string(245, 'm') + ".log";
     SetValue(ExecutableKey("cfgclient.exe"), "LogFilePath", REG_SZ, TextData("C:\\" + name));
     std::string client = Client("cfgclient.exe");
-    ClientReport report = Run(client, {"--categories", "w:Module"});
+    // Every further call fails the same way, after the columns step: each
+    // starts the column list afresh.
+    ClientReport report = Run(client, {"--init-again", "3", "--categories", "w:Module"});
     EXPECT_EQ("0", report["result"]);
+    EXPECT_EQ("000", report["again"]);
+    EXPECT_EQ("5", report["columnCount"]);
+    EXPECT_EQ("ThreadID,ModuleName,Severity,Category,Message", report["columns"]);
     EXPECT_EQ("0", report["initialized"]);
     EXPECT_EQ("0", report["severityMask"]);
     EXPECT_EQ("0", report["mutex"]);
