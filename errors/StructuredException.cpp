@@ -49,10 +49,10 @@ void SetExceptionList(GuardFrame* head) {
 }
 
 bool IsFault(DWORD code) {
-    const DWORD severity = 0xC0000000u;
+    const DWORD severityBits = 0xC0000000u;
     const DWORD errorSeverity = 0xC0000000u;
     const DWORD visualCppException = 0xE06D7363u;
-    return (code & severity) == errorSeverity && code != visualCppException;
+    return (code & severityBits) == errorSeverity && code != visualCppException;
 }
 
 EXCEPTION_DISPOSITION __cdecl HandleGuardedException(EXCEPTION_RECORD* record, void* frame,

@@ -100,8 +100,8 @@ void LogEntryPoints::Format(LogSeverity severity, const wchar_t* category, const
     va_end(arguments);
 }
 
-void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-               int32_t line, const char* format, ...) {
+void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile, int32_t line,
+               const char* format, ...) {
     if (!Passes(severity, category)) return;
     va_list arguments;
     va_start(arguments, format);

@@ -184,7 +184,8 @@ TEST_F(LogFileLocationTest, SecondProcessOnTheSameLogWritesNoHeader) {
     const struct {
         const char* module;
         const char* message;
-    } entries[] = {{"cfgclient.exe", "entry from Module"}, {"cfgother.exe", "entry from SxsMender"}};
+    } entries[] = {{"cfgclient.exe", "entry from Module"},
+                   {"cfgother.exe", "entry from SxsMender"}};
     for (size_t at = 0; at < 2; ++at) {
         std::vector<std::string> entry = SplitFields(lines[4 + at]);
         ASSERT_EQ(5u, entry.size());
