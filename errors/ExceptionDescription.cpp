@@ -1,6 +1,7 @@
 #include "ExceptionDescription.h"
 
 #include "TextConversion.h"
+#include "UniqueHandle.h"
 
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,15 @@ std::string Head(const char* head, const char* context) {
     return text;
 }
 
+// Copies a text that the error information handed over; the text is freed
+// on every way out, a copy that runs out of memory included.
+bool TakeText(HRESULT result, BSTR received, std::wstring& text) {
+    SystemString owner(received);
+    if (FAILED(result)) return false;
+    if (received) text.assign(received, ::SysStringLen(received));
+    return true;
+}
+
 // Source and description of the error information. A failure leaves
 // whatever was not read by then empty; the source is read first.
 void ReadSourceAndDescription(IErrorInfo* info, std::wstring& source,
@@ -69,13 +79,11 @@ void ReadSourceAndDescription(IErrorInfo* info, std::wstring& source,
     if (!info) return;
     try {
         BSTR text = nullptr;
-        if (FAILED(info->GetSource(&text))) return;
-        if (text) source.assign(text, ::SysStringLen(text));
-        ::SysFreeString(text);
+        HRESULT result = info->GetSource(&text);
+        if (!TakeText(result, text, source)) return;
         text = nullptr;
-        if (FAILED(info->GetDescription(&text))) return;
-        if (text) description.assign(text, ::SysStringLen(text));
-        ::SysFreeString(text);
+        result = info->GetDescription(&text);
+        TakeText(result, text, description);
     } catch (...) {
         // Out of memory while copying: what was not read stays empty.
     }

@@ -1,5 +1,7 @@
 #include "StructuredException.h"
 
+#include <cstdint>
+
 // GCC on i686 Windows unwinds C++ exceptions through its own DWARF tables and
 // knows nothing of the system's structured exceptions. The guard therefore
 // links a frame of its own into the thread's exception-registration chain
@@ -8,11 +10,18 @@
 // which unlinks everything the dispatch left above it and throws the fault's
 // code as a C++ exception.
 //
-// Only faults are taken: codes of error severity that are not customer codes
-// (so not the C++ exceptions of other run-time libraries, 0xE06D7363 among
-// them). Debugger notifications, thread naming, breakpoints and the like pass
-// on to the handlers further out. A stack overflow is left to the system: the
-// stack has no room left to go on with.
+// Every exception of error severity is taken, customer codes (a
+// RaiseException(0xE0000001, ...) of some component) and stack overflows
+// included, except the C++ exceptions of the Visual C++ run-time library
+// (0xE06D7363): a component built with it throws and catches those itself.
+// Warnings, debugger notifications, thread naming, breakpoints and the like
+// pass on to the handlers further out.
+//
+// A stack overflow spends the stack's guard page. Once the guard has brought
+// the call back to its own frame, it puts a guard page back below the stack
+// in use, as the run-time library's _resetstkoflw does (XP's msvcrt.dll has
+// none), so that a later overflow is again an exception and not the end of
+// the process.
 
 namespace {
 
@@ -40,9 +49,10 @@ void SetExceptionList(GuardFrame* head) {
 }
 
 bool IsFault(DWORD code) {
-    const DWORD severityAndCustomer = 0xE0000000u;
+    const DWORD severityBits = 0xC0000000u;
     const DWORD errorSeverity = 0xC0000000u;
-    return (code & severityAndCustomer) == errorSeverity && code != STATUS_STACK_OVERFLOW;
+    const DWORD visualCppException = 0xE06D7363u;
+    return (code & severityBits) == errorSeverity && code != visualCppException;
 }
 
 EXCEPTION_DISPOSITION __cdecl HandleGuardedException(EXCEPTION_RECORD* record, void* frame,
@@ -66,6 +76,32 @@ __attribute__((noinline)) bool RunLinked(GuardFrame* frame, int (*body)(void*), 
     return true;
 }
 
+// Makes the lowest committed page of this thread's stack its guard page
+// again, unless a guard page is still there. The pages below it are either
+// reserved only (Windows) or kept inaccessible (Wine); a page in use by the
+// caller never becomes the guard.
+void RearmStackGuard() {
+    SYSTEM_INFO system = {};
+    ::GetSystemInfo(&system);
+    const uintptr_t pageSize = system.dwPageSize;
+    volatile char here = 0;
+    MEMORY_BASIC_INFORMATION region = {};
+    if (!::VirtualQuery(const_cast<char*>(&here), &region, sizeof(region))) return;
+    auto* const inUse =
+        reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(&here) & ~(pageSize - 1));
+    for (auto* at = static_cast<char*>(region.AllocationBase); at < inUse;
+         at += region.RegionSize) {
+        if (!::VirtualQuery(at, &region, sizeof(region)) || region.RegionSize == 0) return;
+        if (region.State != MEM_COMMIT) continue;
+        if (region.Protect & PAGE_GUARD) return;  // still armed
+        if ((region.Protect & 0xFF) != PAGE_READWRITE) continue;
+        if (at + pageSize > inUse) return;  // no room below the caller's page
+        DWORD previous = 0;
+        ::VirtualProtect(at, pageSize, PAGE_READWRITE | PAGE_GUARD, &previous);
+        return;
+    }
+}
+
 }  // namespace
 
 int CallWithStructuredExceptionGuard(int (*body)(void* context), void* context) {
@@ -82,6 +118,7 @@ int CallWithStructuredExceptionGuard(int (*body)(void* context), void* context) 
     }
     if (!completed) {
         SetExceptionList(frame.previous);
+        if (frame.code == STATUS_STACK_OVERFLOW) RearmStackGuard();
         throw StructuredException{frame.code};
     }
     return result;

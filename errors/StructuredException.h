@@ -9,7 +9,9 @@ struct StructuredException {
     DWORD code;
 };
 
-// Runs body(context) and returns its result. A structured exception raised
-// inside it ends the call and is thrown from here as StructuredException;
-// C++ exceptions pass through unchanged.
+// Runs body(context) and returns its result. A structured exception of error
+// severity raised inside it (a fault, a stack overflow, a code raised by a
+// component) ends the call and is thrown from here as StructuredException;
+// the Visual C++ run-time's exceptions (0xE06D7363), exceptions of lower
+// severity and C++ exceptions pass through unchanged.
 int CallWithStructuredExceptionGuard(int (*body)(void* context), void* context);

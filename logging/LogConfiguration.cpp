@@ -186,8 +186,10 @@ bool ConfigureLogging(HMODULE module) {
     settings.defaultCategoryEnabled = ReadFlagDefaultTrue(executableKey, "Default");
 
     // Columns: the configured list, or the default list when there is no
-    // columns key.
+    // columns key. The list starts empty: an earlier call may have got this
+    // far and failed later on.
     AppendText(settings.registryKeyPath, ColumnsSuffix);
+    settings.columnCount = 0;
     {
         RegistryKey columnsKey =
             OpenRegistryKey(HKEY_LOCAL_MACHINE, settings.registryKeyPath, KEY_READ);

@@ -38,10 +38,17 @@ SXS_NOINLINE void WidenAndLog(LogSeverity severity, const wchar_t* category,
     LogMessage(severity, category, sourceFile, line, wide);
 }
 
-// The category goes through the ANSI code page into a copy of its own.
+// The category goes through the ANSI code page into a copy of its own. The
+// log keeps its own exceptions: without memory for the copy the entry is
+// dropped.
 SXS_NOINLINE void WidenCategoryAndLog(LogSeverity severity, const char* category,
                                       const char* sourceFile, int32_t line, const char* text) {
-    std::wstring wideCategory = AnsiToWide(category);
+    std::wstring wideCategory;
+    try {
+        wideCategory = AnsiToWide(category);
+    } catch (...) {
+        return;
+    }
     LogMessage(severity, wideCategory.c_str(), sourceFile, line, text);
 }
 
@@ -93,8 +100,8 @@ void LogEntryPoints::Format(LogSeverity severity, const wchar_t* category, const
     va_end(arguments);
 }
 
-void LogEntryPoints::Format(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-               int32_t line, const char* format, ...) {
+void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile, int32_t line,
+               const char* format, ...) {
     if (!Passes(severity, category)) return;
     va_list arguments;
     va_start(arguments, format);
@@ -102,7 +109,7 @@ void LogEntryPoints::Format(LogSeverity severity, const wchar_t* category, const
     va_end(arguments);
 }
 
-void LogEntryPoints::Format(LogSeverity severity, const char* category, const char* sourceFile,
+void LogFormat(LogSeverity severity, const char* category, const char* sourceFile,
                int32_t line, const char* format, ...) {
     if (!Passes(severity, category)) return;
     va_list arguments;

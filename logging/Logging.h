@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <type_traits>
 
 enum class LogSeverity : uint32_t {
     Error = 1,
@@ -45,16 +46,34 @@ void Message(LogSeverity severity, const char* category, const char* sourceFile,
              const char* text);
 void Format(LogSeverity severity, const wchar_t* category, const char* sourceFile, int32_t line,
             const wchar_t* format, ...);
-void Format(LogSeverity severity, const wchar_t* category, const char* sourceFile, int32_t line,
-            const char* format, ...);
-void Format(LogSeverity severity, const char* category, const char* sourceFile, int32_t line,
-            const char* format, ...);
+
+// What a wide format may be given. GCC checks no wide format, so the wide
+// form checks the argument types at least: numbers, enumerations and
+// pointers, but no narrow text, which a wide "%s" would misread; and no
+// string object (std::wstring in place of its c_str()).
+template <typename Argument>
+constexpr bool IsWideFormatArgument() {
+    using Pointee = std::remove_cv_t<std::remove_pointer_t<Argument>>;
+    constexpr bool narrowText =
+        std::is_pointer_v<Argument> &&
+        (std::is_same_v<Pointee, char> || std::is_same_v<Pointee, signed char> ||
+         std::is_same_v<Pointee, unsigned char>);
+    return (std::is_arithmetic_v<Argument> || std::is_enum_v<Argument> ||
+            std::is_pointer_v<Argument> || std::is_null_pointer_v<Argument>) &&
+           !narrowText;
+}
 }  // namespace LogEntryPoints
 
-// The six entry points. Each tests the severity inline, so that a call whose
-// severity is off costs that one test. In a wide format "%s" takes a wide
-// string, in an ANSI format an ANSI string. ANSI message texts are widened
-// byte by byte; formatted texts are cut at 4095 characters.
+// The six entry points. In a wide format "%s" takes a wide string, in an
+// ANSI format an ANSI string. ANSI message texts are widened byte by byte;
+// formatted texts are cut at 4095 characters.
+//
+// The message forms and the wide-format form test the severity inline, so
+// that a call whose severity is off costs that one test. The ANSI-format
+// forms are plain C-variadic functions, so that GCC checks the directives of
+// every call against its arguments (the run-time library's printf
+// convention); they test the severity first thing inside, and every caller
+// tests it before the call anyway.
 inline void LogMessage(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                        int32_t line, const wchar_t* text) {
     if (IsSeverityEnabled(severity))
@@ -73,18 +92,13 @@ inline void LogMessage(LogSeverity severity, const char* category, const char* s
 template <typename... Arguments>
 inline void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
                       int32_t line, const wchar_t* format, Arguments... arguments) {
+    static_assert((LogEntryPoints::IsWideFormatArgument<Arguments>() && ...),
+                  "a wide format takes numbers, enumerations and pointers, no narrow text "
+                  "and no string objects (pass c_str())");
     if (IsSeverityEnabled(severity))
         LogEntryPoints::Format(severity, category, sourceFile, line, format, arguments...);
 }
-template <typename... Arguments>
-inline void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-                      int32_t line, const char* format, Arguments... arguments) {
-    if (IsSeverityEnabled(severity))
-        LogEntryPoints::Format(severity, category, sourceFile, line, format, arguments...);
-}
-template <typename... Arguments>
-inline void LogFormat(LogSeverity severity, const char* category, const char* sourceFile,
-                      int32_t line, const char* format, Arguments... arguments) {
-    if (IsSeverityEnabled(severity))
-        LogEntryPoints::Format(severity, category, sourceFile, line, format, arguments...);
-}
+void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
+               int32_t line, const char* format, ...) __attribute__((format(ms_printf, 5, 6)));
+void LogFormat(LogSeverity severity, const char* category, const char* sourceFile, int32_t line,
+               const char* format, ...) __attribute__((format(ms_printf, 5, 6)));

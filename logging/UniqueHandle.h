@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oleauto.h>
 
 template <typename Handle, typename Closer>
 class UniqueHandle {
@@ -64,6 +65,9 @@ struct WindowStationCloser {
 struct DesktopCloser {
     void operator()(HDESK desktop) const noexcept { ::CloseDesktop(desktop); }
 };
+struct SystemStringCloser {
+    void operator()(BSTR text) const noexcept { ::SysFreeString(text); }
+};
 
 using FileHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
 using MutexHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
@@ -71,3 +75,4 @@ using RegistryKey = UniqueHandle<HKEY, RegistryKeyCloser>;
 using LibraryHandle = UniqueHandle<HMODULE, LibraryCloser>;
 using WindowStationHandle = UniqueHandle<HWINSTA, WindowStationCloser>;
 using DesktopHandle = UniqueHandle<HDESK, DesktopCloser>;
+using SystemString = UniqueHandle<BSTR, SystemStringCloser>;  // a BSTR

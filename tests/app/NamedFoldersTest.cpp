@@ -3,6 +3,10 @@
 #include "TextConversion.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -35,6 +39,43 @@ TEST_F(NamedFolders, EveryNameResolves) {
         EXPECT_GE(path.size(), 3u);
         EXPECT_EQ(L':', path[1]);
     }
+}
+
+// Each name with the shell folder id it stands for, spelled out here.
+const struct {
+    const wchar_t* name;
+    int folderId;
+} ShellFolderIds[] = {
+    {L"Desktop", 16},       {L"ProgramMenu", 2},   {L"StartMenu", 11},    {L"StartUp", 7},
+    {L"Template", 21},      {L"AdminTools", 48},   {L"AppData", 26},      {L"CommonAppData", 35},
+    {L"Favorites", 6},      {L"Personal", 5},      {L"MyDocuments", 5},   {L"SendTo", 9},
+    {L"Fonts", 20},         {L"ProgramFiles", 38}, {L"CommonFiles", 43},  {L"Windows", 36},
+    {L"System", 37},        {L"LocalAppData", 28}, {L"MyPictures", 39},
+};
+
+TEST_F(NamedFolders, EachNameGivesTheFolderOfItsOwnId) {
+    LibraryHandle shell(::LoadLibraryA("shell32.dll"));
+    ASSERT_TRUE(shell.IsValid());
+    auto getFolderPath =
+        reinterpret_cast<FolderPathFunction>(::GetProcAddress(shell.Get(), "SHGetFolderPathA"));
+    ASSERT_NE(nullptr, getFolderPath);
+    std::map<int, std::wstring> pathOfId;
+    for (const auto& folder : ShellFolderIds) {
+        SCOPED_TRACE(WideToAnsi(folder.name));
+        char path[MAX_PATH] = {};
+        ASSERT_EQ(S_OK, getFolderPath(nullptr, folder.folderId | CSIDL_FLAG_CREATE, nullptr,
+                                      SHGFP_TYPE_CURRENT, path));
+        pathOfId[folder.folderId] = AnsiToWide(path);
+        EXPECT_EQ(AnsiToWide(path), GetNamedFolderPath(folder.name));
+    }
+    // Every id is a folder of its own here, so no two names can be swapped unseen.
+    std::set<std::wstring> distinct;
+    for (const auto& entry : pathOfId) distinct.insert(entry.second);
+    EXPECT_EQ(pathOfId.size(), distinct.size());
+
+    char temporary[MAX_PATH] = {};
+    ASSERT_NE(0u, ::GetTempPathA(MAX_PATH, temporary));
+    EXPECT_EQ(AnsiToWide(temporary), GetNamedFolderPath(L"Temporary"));
 }
 
 TEST_F(NamedFolders, NamesIgnoreCase) {

@@ -2,12 +2,14 @@
 // texts and descriptions, and the names that HKEY_CLASSES_ROOT gives the
 // source and the interface of real error-information objects.
 #include "ExceptionDescription.h"
+#include "AllocationFailure.h"
 #include "FakeErrorInfo.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -175,6 +177,32 @@ TEST_F(ComErrorDescription, FailingSourceLeavesSourceAndDescriptionEmpty) {
               "Interface: " + std::string(UnregisteredText) + ")",
               DescribeComError(_com_error(E_OUTOFMEMORY, &info, true), nullptr, 0));
     EXPECT_EQ(1u, info.references);
+}
+
+TEST_F(ComErrorDescription, SourceTextIsFreedWhenItsCopyRunsOutOfMemory) {
+    // A text this long has a block of address space of its own, which goes
+    // back to the system when the text is freed.
+    const std::wstring longSource(1 << 20, L's');
+    FakeErrorInfo info;
+    info.source = longSource.c_str();
+    info.description = L"Described.";
+    _com_error error(E_FAIL, &info, true);
+    int refused = 0;
+    {
+        AllocationFailure failing;
+        try {
+            DescribeComError(error, "F", 370);
+        } catch (const std::bad_alloc&) {
+            // the description itself needs memory too
+        }
+        refused = failing.Refused();
+    }
+    EXPECT_GE(refused, 1);
+    ASSERT_NE(nullptr, info.sourceHandedOut);
+    MEMORY_BASIC_INFORMATION block = {};
+    ASSERT_NE(0u, ::VirtualQuery(info.sourceHandedOut, &block, sizeof(block)));
+    EXPECT_NE(DWORD(MEM_COMMIT), block.State) << "the source text was not freed";
+    if (block.State == MEM_COMMIT) ::SysFreeString(info.sourceHandedOut);
 }
 
 // The system's formatter with a text of two lines in its place.

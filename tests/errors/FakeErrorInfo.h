@@ -1,6 +1,7 @@
 // Error information for the tests: it counts its references, gives the
 // source, description and interface identifier that the test sets, and
-// fails to give the source or the description when the test says so.
+// fails to give the source or the description when the test says so. It
+// keeps the address of the source text it gave last.
 #pragma once
 
 #include <oaidl.h>
@@ -14,6 +15,7 @@ public:
     const wchar_t* description = nullptr;
     bool sourceFails = false;
     bool descriptionFails = false;
+    BSTR sourceHandedOut = nullptr;  // the last source text given, owned by the caller
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
         *out = nullptr;
@@ -26,7 +28,9 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetSource(BSTR* text) override {
-        return Text(sourceFails, source, text);
+        HRESULT result = Text(sourceFails, source, text);
+        sourceHandedOut = *text;
+        return result;
     }
     HRESULT STDMETHODCALLTYPE GetDescription(BSTR* text) override {
         return Text(descriptionFails, description, text);

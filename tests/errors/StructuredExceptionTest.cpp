@@ -2,6 +2,7 @@
 // out as StructuredException and leave the thread sound; C++ exceptions and
 // exceptions that are no faults pass it unchanged.
 #include "StructuredException.h"
+#include "StackUse.h"
 
 #include <gtest/gtest.h>
 
@@ -179,46 +180,113 @@ int RaiseCode(void* context) {
     return 9;
 }
 
-struct PassCase {
+struct RaiseCase {
     const char* name;
     DWORD code;
-    bool reachesFilter;  // Wine's dispatcher consumes a thread-naming exception itself
+    bool taken;
+    bool reachesFilter;  // when passed on; Wine's dispatcher consumes thread naming itself
 };
 
-TEST(CallWithStructuredExceptionGuard, ExceptionsThatAreNoFaultsPassOn) {
-    const PassCase cases[] = {
-        {"debugger output", 0x40010006, true},  // DBG_PRINTEXCEPTION_C
-        {"thread naming", 0x406D1388, false},
-        {"Visual C++ exception", 0xE06D7363, true},
-        {"common language runtime exception", 0xE0434352, true},
-        {"customer error code", 0xE0000001, true},
-        {"warning", 0x80000001, true},          // STATUS_GUARD_PAGE_VIOLATION
-        {"informational", 0x40000015, true},    // STATUS_FATAL_APP_EXIT
+TEST(CallWithStructuredExceptionGuard, RaisedCodesOfErrorSeverityButVisualCppAreTaken) {
+    const RaiseCase cases[] = {
+        {"debugger output", 0x40010006, false, true},  // DBG_PRINTEXCEPTION_C
+        {"thread naming", 0x406D1388, false, false},
+        {"Visual C++ exception", 0xE06D7363, false, true},
+        {"warning", 0x80000001, false, true},  // STATUS_GUARD_PAGE_VIOLATION
+        {"customer warning", 0xA0000001, false, true},
+        {"informational", 0x40000015, false, true},  // STATUS_FATAL_APP_EXIT
+        {"raised access violation", EXCEPTION_ACCESS_VIOLATION, true, false},
+        {"customer error code", 0xE0000001, true, false},
+        {"common language runtime exception", 0xE0434352, true, false},
+        {"next to the Visual C++ code", 0xE06D7364, true, false},
+        {"highest code", 0xFFFFFFFF, true, false},
     };
     LPTOP_LEVEL_EXCEPTION_FILTER previous = ::SetUnhandledExceptionFilter(ContinueAfterUnhandled);
     void* chain = ExceptionChain();
-    for (const PassCase& pass : cases) {
-        SCOPED_TRACE(pass.name);
+    for (const RaiseCase& raise : cases) {
+        SCOPED_TRACE(raise.name);
         g_unhandledCode = 0;
-        DWORD code = pass.code;
+        DWORD code = raise.code;
         int result = 0;
+        DWORD caught = 0;
         try {
             result = CallWithStructuredExceptionGuard(RaiseCode, &code);
         } catch (const StructuredException& exception) {
-            ADD_FAILURE() << "taken as a fault: 0x" << std::hex << exception.code;
+            caught = exception.code;
         }
-        EXPECT_EQ(9, result);
-        if (pass.reachesFilter) {
-            EXPECT_EQ(pass.code, g_unhandledCode);
+        if (raise.taken) {
+            EXPECT_EQ(raise.code, caught);
+            EXPECT_EQ(0u, g_unhandledCode);
+        } else {
+            EXPECT_EQ(0u, caught) << "taken";
+            EXPECT_EQ(9, result);
+            if (raise.reachesFilter) EXPECT_EQ(raise.code, g_unhandledCode);
         }
         EXPECT_EQ(chain, ExceptionChain());
     }
-    // A raised fault code is taken, as the real fault is.
-    DWORD fault = EXCEPTION_ACCESS_VIOLATION;
-    g_unhandledCode = 0;
-    EXPECT_THROW(CallWithStructuredExceptionGuard(RaiseCode, &fault), StructuredException);
-    EXPECT_EQ(0u, g_unhandledCode);
     ::SetUnhandledExceptionFilter(previous);
+}
+
+int OverflowTheStack(void*) { return UseStack(-1); }
+
+// About 700 KB of the stack, touched from the top down.
+int UseMuchOfTheStack(void*) {
+    UseStack(2500);
+    return 1;
+}
+
+// What the overflowing thread saw in each round.
+struct OverflowRound {
+    DWORD caught = 0;
+    bool chainRestored = false;
+    bool deepCallReturned = false;
+    bool faultTaken = false;
+};
+constexpr int OverflowRounds = 3;
+constexpr DWORD OverflowThreadDone = 77;
+
+DWORD WINAPI OverflowAgainAndAgain(void* context) {
+    auto* rounds = static_cast<OverflowRound*>(context);
+    void* chain = ExceptionChain();
+    for (int round = 0; round < OverflowRounds; ++round) {
+        try {
+            CallWithStructuredExceptionGuard(OverflowTheStack, nullptr);
+        } catch (const StructuredException& exception) {
+            rounds[round].caught = exception.code;
+        }
+        rounds[round].chainRestored = chain == ExceptionChain();
+        // The stack is whole again, all the way down, and faults still come out.
+        rounds[round].deepCallReturned =
+            CallWithStructuredExceptionGuard(UseMuchOfTheStack, nullptr) == 1;
+        try {
+            CallWithStructuredExceptionGuard(WriteThroughNull, nullptr);
+        } catch (const StructuredException& exception) {
+            rounds[round].faultTaken = exception.code == EXCEPTION_ACCESS_VIOLATION;
+        }
+    }
+    return OverflowThreadDone;
+}
+
+TEST(CallWithStructuredExceptionGuard, StackOverflowIsTakenAgainAndAgain) {
+    // Without a guard page put back after the first overflow, the next one
+    // is no exception: Windows ends the process, Wine the thread (which is
+    // why the overflows happen on a thread of their own).
+    OverflowRound rounds[OverflowRounds];
+    HANDLE thread = ::CreateThread(nullptr, 1 << 20, OverflowAgainAndAgain, rounds,
+                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    ASSERT_NE(nullptr, thread);
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread, 60000));
+    DWORD code = 0;
+    ::GetExitCodeThread(thread, &code);
+    ::CloseHandle(thread);
+    EXPECT_EQ(OverflowThreadDone, code) << "the thread did not come through";
+    for (int round = 0; round < OverflowRounds; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(DWORD(STATUS_STACK_OVERFLOW), rounds[round].caught);
+        EXPECT_TRUE(rounds[round].chainRestored);
+        EXPECT_TRUE(rounds[round].deepCallReturned);
+        EXPECT_TRUE(rounds[round].faultTaken);
+    }
 }
 
 }  // namespace

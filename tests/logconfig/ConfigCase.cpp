@@ -35,7 +35,6 @@ public:
             RemoveRootEnabled();
         }
     }
-    bool RootExisted() const { return rootExisted_; }
 
 private:
     bool parentExisted_ = false;
@@ -44,8 +43,8 @@ private:
     RegistryValue enabled_;
 };
 
-LoggingRootEnvironment* const g_rootEnvironment = static_cast<LoggingRootEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new LoggingRootEnvironment));
+::testing::Environment* const g_rootEnvironment =
+    ::testing::AddGlobalTestEnvironment(new LoggingRootEnvironment);
 
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
@@ -119,12 +118,6 @@ void RemoveRootEnabled() {
         return;
     ::RegDeleteValueA(key, "Enabled");
     ::RegCloseKey(key);
-}
-
-bool RemoveRootKeyIfOurs() {
-    if (g_rootEnvironment->RootExisted()) return false;
-    DeleteRegistryTree(HKEY_LOCAL_MACHINE, LoggingRootPath);
-    return !RegistryKeyExists(HKEY_LOCAL_MACHINE, LoggingRootPath);
 }
 
 std::string ClientReport::operator[](const std::string& field) const {

@@ -79,9 +79,6 @@ protected:
 // restores it at the end.
 void SetRootEnabled(DWORD type, const std::string& data);
 void RemoveRootEnabled();
-// Deletes the root key for one test when it holds nothing but what this
-// program created; false when that is not the case.
-bool RemoveRootKeyIfOurs();
 
 // The executable names whose per-executable keys the tests may create.
 extern const char* const ClientNames[];

@@ -202,6 +202,7 @@ int RunConfigClient(HMODULE module, int argc, char** argv) {
     if (argc < 1) return 2;
     const char* reportPath = argv[0];
     bool initTwice = false;
+    int initAgain = 0;
     bool probePsapi = false;
     std::string before, categories, log, hold;
     for (int at = 1; at < argc; ++at) {
@@ -213,6 +214,8 @@ int RunConfigClient(HMODULE module, int argc, char** argv) {
             module = nullptr;
         } else if (option == "--init-twice") {
             initTwice = true;
+        } else if (option == "--init-again") {
+            initAgain = std::atoi(value.c_str()), ++at;
         } else if (option == "--probe-psapi") {
             probePsapi = true;
         } else if (option == "--before") {
@@ -232,6 +235,12 @@ int RunConfigClient(HMODULE module, int argc, char** argv) {
     if (!before.empty()) LookUpCategories(report, "before:", before);
     report.Add("result", InitLogging(module) ? 1 : 0);
     if (initTwice) report.Add("second", InitLogging(module) ? 1 : 0);
+    if (initAgain > 0) {
+        std::string results;
+        for (int call = 0; call < initAgain; ++call)
+            results += InitLogging(module) ? "1" : "0";
+        report.Add("again", results);
+    }
     DescribeSettings(report);
     DescribeCaches(report);
     if (!categories.empty()) LookUpCategories(report, "category:", categories);

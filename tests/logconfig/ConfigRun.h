@@ -7,6 +7,7 @@
 //   --null-module         call InitLogging with a null handle
 //   --before LIST         look categories up before InitLogging
 //   --init-twice          call InitLogging a second time
+//   --init-again N        call InitLogging N more times, reported as "again"
 //   --categories LIST     look categories up after InitLogging
 //   --log LIST            log one Info entry "entry from CATEGORY" per category
 //   --probe-psapi         release psapi.dll once and report whether it is gone

@@ -3,6 +3,7 @@
 // paths.
 #include "ConfigCase.h"
 #include "KeyAccess.h"
+#include "RegistrySnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,10 @@ using RootSwitchTest = ConfigTest;
 
 TEST_F(RootSwitchTest, WithoutTheRootKeyNothingIsTouched) {
     std::string client = Client("cfgclient.exe");
-    if (!RemoveRootKeyIfOurs()) GTEST_SKIP() << "the logging root key holds settings of others";
+    // Whatever the root key holds comes back when the test ends.
+    RegistrySnapshot root(HKEY_LOCAL_MACHINE, LoggingRootPath);
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, LoggingRootPath);
+    ASSERT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, LoggingRootPath));
     ClientReport report = Run(client, LookUpModule);
     ExpectLoggingOff(report);
     EXPECT_EQ("", report["processPath"]) << "stops before it looks at the executable";

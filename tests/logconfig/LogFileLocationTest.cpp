@@ -137,8 +137,13 @@ TEST_F(LogFileLocationTest, MutexNameThatWouldNotFitFails) {
     std::string name = std::string(245, 'm') + ".log";
     SetValue(ExecutableKey("cfgclient.exe"), "LogFilePath", REG_SZ, TextData("C:\\" + name));
     std::string client = Client("cfgclient.exe");
-    ClientReport report = Run(client, {"--categories", "w:Module"});
+    // Every further call fails the same way, after the columns step: each
+    // starts the column list afresh.
+    ClientReport report = Run(client, {"--init-again", "3", "--categories", "w:Module"});
     EXPECT_EQ("0", report["result"]);
+    EXPECT_EQ("000", report["again"]);
+    EXPECT_EQ("5", report["columnCount"]);
+    EXPECT_EQ("ThreadID,ModuleName,Severity,Category,Message", report["columns"]);
     EXPECT_EQ("0", report["initialized"]);
     EXPECT_EQ("0", report["severityMask"]);
     EXPECT_EQ("0", report["mutex"]);
@@ -156,12 +161,15 @@ TEST_F(LogFileLocationTest, SecondProcessOnTheSameLogWritesNoHeader) {
              TextData(*scratch_ / "SHARED.LOG"));
     ASSERT_TRUE(WriteFileBytes(log, "earlier run\r\n"));
 
+    // The first process logs an entry before the second one starts: a
+    // second header, emptying the file, would take it away.
     std::string hold = "SxsLogConfigHold-" + std::to_string(::GetCurrentProcessId());
-    RunningClient running(CommandLine(first, *scratch_ / "first.txt", {"--hold", hold}), hold);
+    RunningClient running(
+        CommandLine(first, *scratch_ / "first.txt", {"--log", "Module", "--hold", hold}), hold);
     ASSERT_TRUE(running.Ready(60000));
     std::vector<std::string> afterFirst = FileLines(log);
     ExpectHeader(afterFirst, DefaultColumnLine);
-    EXPECT_EQ(4u, afterFirst.size()) << "the first process emptied the file";
+    EXPECT_EQ(5u, afterFirst.size()) << "the first process emptied the file";
 
     ClientReport report = Run(second, {"--log", "SxsMender"});
     EXPECT_EQ("1", report["result"]);
@@ -172,11 +180,18 @@ TEST_F(LogFileLocationTest, SecondProcessOnTheSameLogWritesNoHeader) {
 
     std::vector<std::string> lines = FileLines(log);
     ExpectHeader(lines, DefaultColumnLine);
-    ASSERT_EQ(5u, lines.size()) << "no second header, the file not emptied";
-    std::vector<std::string> entry = SplitFields(lines[4]);
-    ASSERT_EQ(5u, entry.size());
-    EXPECT_EQ("cfgother.exe", entry[1]);
-    EXPECT_EQ("entry from SxsMender", entry[4]);
+    ASSERT_EQ(6u, lines.size()) << "no second header, the file not emptied";
+    const struct {
+        const char* module;
+        const char* message;
+    } entries[] = {{"cfgclient.exe", "entry from Module"},
+                   {"cfgother.exe", "entry from SxsMender"}};
+    for (size_t at = 0; at < 2; ++at) {
+        std::vector<std::string> entry = SplitFields(lines[4 + at]);
+        ASSERT_EQ(5u, entry.size());
+        EXPECT_EQ(entries[at].module, entry[1]);
+        EXPECT_EQ(entries[at].message, entry[4]);
+    }
 }
 
 TEST_F(LogFileLocationTest, ExistingMutexMeansNoHeaderAndNoWait) {

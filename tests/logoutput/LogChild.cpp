@@ -6,8 +6,9 @@
 //                                       log mutex, 11 when it found it
 //   init <count> <ready> <gate>         the same through InitLogging ("-" for
 //                                       both: no gate)
-//   hold <log> <ms> <ready>             own the log mutex for <ms>, then release
-//                                       it; exit 0 when the release succeeded
+//   hold <log> <ready> <release>        own the log mutex, signal <ready>, wait
+//                                       for <release>, then release the mutex;
+//                                       exit 0 when the release succeeded
 //   die <log> <ready>                   own the log mutex and exit without
 //                                       releasing it
 //   trace <log> <line> <block>          log with traceRelease from <line>; with
@@ -77,9 +78,11 @@ HANDLE OwnLogMutex(const std::string& logPath, const char* ready) {
     return mutex;
 }
 
-int Hold(const std::string& logPath, DWORD ms, const char* ready) {
+int Hold(const std::string& logPath, const char* ready, const char* release) {
+    FileHandle releaseEvent(::OpenEventA(SYNCHRONIZE, FALSE, release));
+    if (!releaseEvent) return 2;
     HANDLE mutex = OwnLogMutex(logPath, ready);
-    ::Sleep(ms);
+    if (::WaitForSingleObject(releaseEvent.Get(), 120000) != WAIT_OBJECT_0) return 3;
     return ::ReleaseMutex(mutex) ? 0 : 1;
 }
 
@@ -112,8 +115,7 @@ int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "write" && argc == 6) return Write(argv[2], std::atoi(argv[3]), argv[4], argv[5]);
     if (mode == "init" && argc == 5) return Init(std::atoi(argv[2]), argv[3], argv[4]);
-    if (mode == "hold" && argc == 5)
-        return Hold(argv[2], static_cast<DWORD>(std::atoi(argv[3])), argv[4]);
+    if (mode == "hold" && argc == 5) return Hold(argv[2], argv[3], argv[4]);
     if (mode == "die" && argc == 4) return Die(argv[2], argv[3]);
     if (mode == "trace" && argc == 5) return Trace(argv[2], std::atoi(argv[3]), argv[4][0] == '1');
     std::fprintf(stderr, "usage: log_output_child write|init|hold|die|trace ...\n");

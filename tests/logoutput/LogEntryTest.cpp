@@ -2,6 +2,7 @@
 // columns, the filters, the bounds and widening of the entry points, and the
 // ways the log switches itself off without taking the program down.
 #include "LogOutput.h"
+#include "AllocationFailure.h"
 #include "LogTestSetup.h"
 #include "TestSupport.h"
 
@@ -277,7 +278,8 @@ TEST_F(LogEntryTest, EveryFormReachesTheLogWithItsOwnWidth) {
     LogMessage(LogSeverity::Info, L"C1", Source, 1, L"wide text");
     LogMessage(LogSeverity::Info, L"C2", Source, 2, "ansi text");
     LogMessage(LogSeverity::Info, "C3", Source, 3, "ansi text");
-    LogFormat(LogSeverity::Info, L"C4", Source, 4, L"[%s] %d %hs 0x%08X", wide, -5, "n", 0xABCu);
+    // The wide form takes no narrow text at all (so no "%hs"); a wide "%c" takes a wide character.
+    LogFormat(LogSeverity::Info, L"C4", Source, 4, L"[%s] %d %c 0x%08X", wide, -5, L'n', 0xABCu);
     LogFormat(LogSeverity::Info, L"C5", Source, 5, "[%s] %d %ls", "ansi", 6, L"w");
     LogFormat(LogSeverity::Info, "C6", Source, 6, "Result: %d - %s", 3, "Missing");
     auto entries = Entries();
@@ -331,6 +333,43 @@ TEST_F(LogEntryTest, AnsiTextIsWidenedByteByByteAnsiCategoryByCodePage) {
     EXPECT_EQ(ToUtf8(byteByByte), entries[2][2]);
     EXPECT_EQ(ToUtf8(viaCodePage), entries[3][1]);
     EXPECT_EQ(ToUtf8(byteByByte + L"!"), entries[3][2]);
+}
+
+TEST_F(LogEntryTest, OutOfMemoryWideningAnAnsiCategoryDropsTheEntry) {
+    // Longer than a string holds without memory of its own.
+    const char category[] = "A category name longer than any short string";
+    LogMessage(LogSeverity::Info, category, Source, 1, "first");  // the category is cached now
+    const struct {
+        const char* form;
+        void (*log)(const char* category);
+    } forms[] = {
+        {"LogMessage", [](const char* name) {
+             LogMessage(LogSeverity::Info, name, Source, 2, "dropped");
+         }},
+        {"LogFormat", [](const char* name) {
+             LogFormat(LogSeverity::Info, name, Source, 3, "%s %d", "dropped", 3);
+         }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.form);
+        bool escaped = false;
+        int refused = 0;
+        {
+            AllocationFailure failing;
+            try {
+                form.log(category);
+            } catch (...) {
+                escaped = true;
+            }
+            refused = failing.Refused();
+        }
+        EXPECT_FALSE(escaped);
+        EXPECT_EQ(1, refused) << "the copy of the category";
+    }
+    LogMessage(LogSeverity::Info, category, Source, 4, "after");
+    EXPECT_EQ((std::vector<std::wstring>{L"first", L"after"}), Messages());
+    EXPECT_EQ(15u, g_logSettings.severityMask) << "only the entry is lost";
+    EXPECT_EQ(2u, g_logSettings.entryCount);
 }
 
 // Stand-ins for WriteFile: at most 7 bytes per call; 7 bytes then failure;

@@ -146,7 +146,9 @@ TEST_F(LogInitTest, DefaultColumnsOfAnEntry) {
 TEST_F(LogInitTest, ProcessesStartedTogetherAppendToOneFile) {
     const int processes = 3, perProcess = 200;
     SetColumns({"Entry", "processid", "MESSAGE"});
-    WriteFileBytes(logPath_, "emptied by the first process\r\n");
+    // Appending, every header would stay in the file: exactly one may be there.
+    SetRegistryDword(HKEY_LOCAL_MACHINE, ChildKey, "AlwaysAppend", 1);
+    RemovePath(logPath_);
     std::string ready = UniqueName("ready"), gate = UniqueName("gate");
     FileHandle gateEvent(::CreateEventA(nullptr, TRUE, FALSE, gate.c_str()));
     std::vector<FileHandle> children, readyEvents;

@@ -90,8 +90,12 @@ protected:
         setup.columns = {LogColumn::Entry, LogColumn::Message};
         ASSERT_TRUE(StartTestLog(setup));
         readyEvent_.Reset(::CreateEventA(nullptr, TRUE, FALSE, ready_.c_str()));
+        releaseEvent_.Reset(::CreateEventA(nullptr, TRUE, FALSE, release_.c_str()));
     }
-    void TearDown() override { ResetTestLog(); }
+    void TearDown() override {
+        ::SetEvent(releaseEvent_.Get());  // a child still holding lets go
+        ResetTestLog();
+    }
 
     // Starts the child and waits until it owns the log mutex.
     FileHandle StartOwner(const std::string& arguments) {
@@ -110,9 +114,21 @@ protected:
 
     ScratchFolder folder_{"logholder"};
     std::string logPath_ = folder_ / (UniqueName("Held") + ".log");
+    // "hold" arguments: the child owns the mutex until the test sets releaseEvent_.
+    std::string HoldArguments() const {
+        return "hold " + Quote(logPath_) + " " + ready_ + " " + release_;
+    }
+
     std::string ready_ = UniqueName("owner");
+    std::string release_ = UniqueName("release");
     FileHandle readyEvent_;
+    FileHandle releaseEvent_;
 };
+
+DWORD WINAPI LogOneEntry(void*) {
+    LogMessage(LogSeverity::Info, L"C", Source, 2, L"waited for the mutex");
+    return 0;
+}
 
 TEST_F(LogMutexHolder, MutexAbandonedByADeadWriterCountsAsTaken) {
     LogMessage(LogSeverity::Info, L"C", Source, 1, L"before");
@@ -125,13 +141,31 @@ TEST_F(LogMutexHolder, MutexAbandonedByADeadWriterCountsAsTaken) {
     EXPECT_EQ(15u, g_logSettings.severityMask);
 }
 
+TEST_F(LogMutexHolder, EntryWaitsWhileAnotherProcessOwnsTheMutex) {
+    LogMessage(LogSeverity::Info, L"C", Source, 1, L"before");
+    FileHandle child = StartOwner(HoldArguments());
+    FileHandle writer(::CreateThread(nullptr, 0, LogOneEntry, nullptr, 0, nullptr));
+    ASSERT_TRUE(writer);
+    // The owner holds on until it is told to let go: for these two seconds
+    // the entry must neither be finished nor in the file.
+    EXPECT_EQ(WAIT_TIMEOUT, ::WaitForSingleObject(writer.Get(), 2000)) << "did not wait";
+    EXPECT_EQ((std::vector<std::string>{"0 before"}), Messages());
+    ::SetEvent(releaseEvent_.Get());
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(writer.Get(), 60000));
+    EXPECT_EQ(0, WaitForExit(child));
+    EXPECT_EQ((std::vector<std::string>{"0 before", "1 waited for the mutex"}), Messages());
+    EXPECT_EQ(15u, g_logSettings.severityMask);
+}
+
 TEST_F(LogMutexHolder, OwnerPastTheLimitMakesTheWaiterDropItsEntryAndStop) {
     LogMessage(LogSeverity::Info, L"C", Source, 1, L"before");
-    FileHandle child = StartOwner("hold " + Quote(logPath_) + " 17000 " + ready_);
+    FileHandle child = StartOwner(HoldArguments());
     LogMessage(LogSeverity::Info, L"C", Source, 2, L"dropped after 15 seconds");
     EXPECT_EQ(0u, g_logSettings.severityMask);
     EXPECT_EQ(1u, g_logSettings.entryCount);
-    // The owner still owns the mutex and releases it itself.
+    // The owner still owns the mutex and releases it when told to.
+    EXPECT_EQ(WAIT_TIMEOUT, ::WaitForSingleObject(child.Get(), 0));
+    ::SetEvent(releaseEvent_.Get());
     EXPECT_EQ(0, WaitForExit(child));
     LogMessage(LogSeverity::Error, L"C", Source, 3, L"not even attempted");
     EXPECT_EQ(1u, g_logSettings.entryCount);

@@ -6,6 +6,8 @@
 //   runtime-error   throws a standard exception
 //   int             throws a value of no standard type
 //   access-violation writes through a null pointer
+//   custom-code     raises a structured exception with a customer code
+//   stack-overflow  recurses until the stack is gone
 //   fixed           returns "repaired" without failing
 //   result N        returns N
 // or, with "winmain-escape", the program's own WinMain with the real repair
@@ -20,6 +22,7 @@
 #include "ComError.h"
 #include "RepairSystemCalls.h"
 #include "ShellSystemCalls.h"
+#include "StackUse.h"
 #include "SxsMender.h"
 
 #include <windows.h>
@@ -63,6 +66,16 @@ RepairResult ThrowInt(const char*) { throw 42; }
 RepairResult WriteThroughNull(const char*) {
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
+    return RepairAllCorrect;
+}
+
+RepairResult OverflowTheStack(const char*) {
+    UseStack(-1);
+    return RepairAllCorrect;
+}
+
+RepairResult RaiseCustomerCode(const char*) {
+    ::RaiseException(0xE0000001, 0, 0, nullptr);
     return RepairAllCorrect;
 }
 
@@ -115,6 +128,8 @@ const StandIn StandIns[] = {
     {"runtime-error", ThrowRuntimeError},
     {"int", ThrowInt},
     {"access-violation", WriteThroughNull},
+    {"custom-code", RaiseCustomerCode},
+    {"stack-overflow", OverflowTheStack},
     {"fixed", ReturnFixed},
 };
 

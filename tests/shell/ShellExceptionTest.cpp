@@ -49,6 +49,8 @@ TEST_F(ShellExceptions, EachKindIsLoggedOnceAndGivesResult20) {
         {"runtime-error", "Exception: repair went wrong [.\\SxsMender(370)]"},
         {"int", "Exception: Structured Exception [.\\SxsMender(370)]"},
         {"access-violation", "Exception: Structured Exception [.\\SxsMender(370)]"},
+        {"custom-code", "Exception: Structured Exception [.\\SxsMender(370)]"},
+        {"stack-overflow", "Exception: Structured Exception [.\\SxsMender(370)]"},
     };
     for (const EscapeCase& escape : cases) {
         SCOPED_TRACE(escape.standIn);
