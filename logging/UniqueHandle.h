@@ -58,8 +58,13 @@ struct RegistryKeyCloser {
 struct LibraryCloser {
     void operator()(HMODULE module) const noexcept { ::FreeLibrary(module); }
 };
+struct FindCloser {
+    void operator()(HANDLE search) const noexcept { ::FindClose(search); }
+};
 
 using FileHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
 using MutexHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
 using RegistryKey = UniqueHandle<HKEY, RegistryKeyCloser>;
 using LibraryHandle = UniqueHandle<HMODULE, LibraryCloser>;
+using ProcessHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
+using FindHandle = UniqueHandle<HANDLE, FindCloser>;  // FindFirstFileA's search
