@@ -242,33 +242,6 @@ TEST_F(ManifestRepair, FailedRewriteLeavesTheInstalledManifestAsItWas) {
     }
 }
 
-// The name of the new file that process `process` writes for a row's
-// manifest: the manifest's name, the process id and its creation time.
-struct ProcessIdentity {
-    DWORD id;
-    FILETIME created;
-};
-
-ProcessIdentity IdentityOf(HANDLE process, DWORD id) {
-    ProcessIdentity identity = {id, {}};
-    FILETIME exit, kernel, user;
-    ::GetProcessTimes(process, &identity.created, &exit, &kernel, &user);
-    return identity;
-}
-
-ProcessIdentity ThisProcess() {
-    return IdentityOf(::GetCurrentProcess(), ::GetCurrentProcessId());
-}
-
-std::string NewFileName(int row, const ProcessIdentity& writer) {
-    char suffix[64];
-    std::snprintf(suffix, sizeof(suffix), ".%08lX.%08lX%08lX.new",
-                  static_cast<unsigned long>(writer.id),
-                  static_cast<unsigned long>(writer.created.dwHighDateTime),
-                  static_cast<unsigned long>(writer.created.dwLowDateTime));
-    return std::string(SideBySideStore::Rows[row].folder) + ".Manifest" + suffix;
-}
-
 struct MoveRecord {
     int calls = 0;
     std::string from, to;
@@ -309,7 +282,7 @@ TEST_F(ManifestRepair, NewFileIsWrittenWholeFlushedAndClosedBeforeItReplacesTheM
     GetRepairSystemCalls().moveFileEx = RecordingMove;
     EXPECT_EQ(RepairFixed, Run());
     EXPECT_EQ(1, g_move.calls);
-    EXPECT_EQ(store.ManifestsFolder() + NewFileName(RowSp1, ThisProcess()), g_move.from);
+    EXPECT_EQ(store.ManifestsFolder() + SideBySideStore::NewFileName(RowSp1, ThisProcess()), g_move.from);
     EXPECT_EQ(store.ManifestPath(RowSp1), g_move.to);
     EXPECT_EQ(static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH),
               g_move.flags);
@@ -397,7 +370,7 @@ TEST_F(ManifestRepair, NewFileThatCannotBeCreatedLeavesTheManifestAsItWas) {
     store.InstallAll();
     store.WriteManifest(RowSp1, "old");
     // A folder of the new file's name makes its creation fail.
-    const std::string blocker = store.ManifestsFolder() + NewFileName(RowSp1, ThisProcess());
+    const std::string blocker = store.ManifestsFolder() + SideBySideStore::NewFileName(RowSp1, ThisProcess());
     ASSERT_TRUE(::CreateDirectoryA(blocker.c_str(), nullptr));
     RepairResult result = Run();
     const bool blockerStayed = (::GetFileAttributesA(blocker.c_str()) &
@@ -592,8 +565,8 @@ TEST_F(ManifestRepair, NewFilesLeftByEndedRunsAreDeletedWhateverTheRowsOutcome) 
         SCOPED_TRACE(c.name);
         store.InstallAll();
         c.prepare(store, c.row);
-        const std::vector<std::string> leftovers = {NewFileName(c.row, ended),
-                                                    NewFileName(c.row, ThisProcess())};
+        const std::vector<std::string> leftovers = {SideBySideStore::NewFileName(c.row, ended),
+                                                    SideBySideStore::NewFileName(c.row, ThisProcess())};
         for (const std::string& name : leftovers)
             ASSERT_TRUE(WriteFileBytes(store.ManifestsFolder() + name, "half a manif"));
         EXPECT_EQ(c.result, Run());
@@ -608,9 +581,9 @@ TEST_F(ManifestRepair, NewFileOfARunningProcessStaysUntilThatProcessEnds) {
     ProcessIdentity reused = running;  // the same id, given to a later process
     reused.created.dwLowDateTime ^= 1;
     store.InstallAll();
-    const std::string live = NewFileName(Row40, running);
+    const std::string live = SideBySideStore::NewFileName(Row40, running);
     ASSERT_TRUE(WriteFileBytes(store.ManifestsFolder() + live, "being written"));
-    ASSERT_TRUE(WriteFileBytes(store.ManifestsFolder() + NewFileName(Row40, reused), "left"));
+    ASSERT_TRUE(WriteFileBytes(store.ManifestsFolder() + SideBySideStore::NewFileName(Row40, reused), "left"));
     EXPECT_EQ(RepairAllCorrect, Run());
     EXPECT_EQ(std::vector<std::string>{live}, store.FilesBesideManifest(Row40));
     writer.End();

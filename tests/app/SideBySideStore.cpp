@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 
 const StoreRow SideBySideStore::Rows[RowCount] = {
     {"x86_Microsoft.MSXML2_6bd6b9abf345378f_4.0.2.0_x-ww_702998db", "msxml4.dll", 128, false},
@@ -30,6 +31,17 @@ std::vector<std::string> ListFolder(const std::string& pattern) {
 }
 
 }  // namespace
+
+ProcessIdentity IdentityOf(HANDLE process, DWORD id) {
+    ProcessIdentity identity = {id, {}};
+    FILETIME exit, kernel, user;
+    ::GetProcessTimes(process, &identity.created, &exit, &kernel, &user);
+    return identity;
+}
+
+ProcessIdentity ThisProcess() {
+    return IdentityOf(::GetCurrentProcess(), ::GetCurrentProcessId());
+}
 
 SideBySideStore::SideBySideStore() { RemoveAll(); }
 SideBySideStore::~SideBySideStore() { RemoveAll(); }
@@ -92,6 +104,15 @@ void SideBySideStore::InstallAll() {
 }
 
 std::string SideBySideStore::Manifest(int row) const { return ReadFileBytes(ManifestPath(row)); }
+
+std::string SideBySideStore::NewFileName(int row, const ProcessIdentity& writer) {
+    char suffix[64];
+    std::snprintf(suffix, sizeof(suffix), ".%08lX.%08lX%08lX.new",
+                  static_cast<unsigned long>(writer.id),
+                  static_cast<unsigned long>(writer.created.dwHighDateTime),
+                  static_cast<unsigned long>(writer.created.dwLowDateTime));
+    return std::string(Rows[row].folder) + ".Manifest" + suffix;
+}
 
 std::vector<std::string> SideBySideStore::FilesBesideManifest(int row) {
     const std::string manifest = std::string(Rows[row].folder) + ".Manifest";

@@ -6,6 +6,8 @@
 
 #include "ManifestCatalogue.h"
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,14 @@ struct StoreRow {
     int resourceId;
     bool critical;
 };
+
+// A process as the name of a new manifest file shows it.
+struct ProcessIdentity {
+    DWORD id;
+    FILETIME created;
+};
+ProcessIdentity IdentityOf(HANDLE process, DWORD id);
+ProcessIdentity ThisProcess();
 
 class SideBySideStore {
 public:
@@ -49,6 +59,9 @@ public:
 
     std::string Manifest(int row) const;
     bool ManifestCorrect(int row) const { return Manifest(row) == EmbeddedManifest(row); }
+    // The name of the new file that `writer` writes beside a row's manifest
+    // before it puts it in place.
+    static std::string NewFileName(int row, const ProcessIdentity& writer);
     // Names of the files in the Manifests folder that begin with a row's
     // manifest file name and are not the manifest itself.
     static std::vector<std::string> FilesBesideManifest(int row);
