@@ -4,25 +4,26 @@
 
 namespace {
 
-// Calls `call` with the ANSI form of `path`; the thread's last error after
-// the return is the call's own, not that of releasing the converted text.
-template <typename Call>
-auto WithAnsiPath(const std::wstring& path, Call call) -> decltype(call("")) {
-    DWORD error = NO_ERROR;
-    auto result = [&] {
-        const std::string ansi = WideToAnsi(path);
-        auto called = call(ansi.c_str());
-        error = ::GetLastError();
-        return called;
-    }();
-    ::SetLastError(error);
-    return result;
-}
+// The ANSI form of a wide path. Releasing it keeps the thread's last error,
+// so that after a call with it the error is the call's own.
+class AnsiPath {
+public:
+    explicit AnsiPath(const std::wstring& path) : text_(WideToAnsi(path)) {}
+    ~AnsiPath() {
+        const DWORD error = ::GetLastError();
+        std::string().swap(text_);
+        ::SetLastError(error);
+    }
+    const char* Get() const { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
 
 }  // namespace
 
 DWORD GetAttributesByPath(const std::wstring& path) {
-    return WithAnsiPath(path, [](const char* ansi) { return ::GetFileAttributesA(ansi); });
+    return ::GetFileAttributesA(AnsiPath(path).Get());
 }
 
 bool FileExists(const std::wstring& path) {
@@ -31,27 +32,25 @@ bool FileExists(const std::wstring& path) {
 }
 
 void SetAttributesByPath(const std::wstring& path, DWORD attributes) {
-    WithAnsiPath(path, [&](const char* ansi) { return ::SetFileAttributesA(ansi, attributes); });
+    ::SetFileAttributesA(AnsiPath(path).Get(), attributes);
 }
 
 bool DeleteFileByPath(const std::wstring& path) {
-    return WithAnsiPath(path, [](const char* ansi) { return ::DeleteFileA(ansi); }) != FALSE;
+    return ::DeleteFileA(AnsiPath(path).Get()) != FALSE;
 }
 
 FileHandle CreateFileByPath(const std::wstring& path, DWORD creationDisposition,
                             DWORD desiredAccess, DWORD shareMode, DWORD flagsAndAttributes,
                             SECURITY_ATTRIBUTES* securityAttributes, HANDLE templateFile) {
-    return FileHandle(WithAnsiPath(path, [&](const char* ansi) {
-        return ::CreateFileA(ansi, desiredAccess, shareMode, securityAttributes,
-                             creationDisposition, flagsAndAttributes, templateFile);
-    }));
+    return FileHandle(::CreateFileA(AnsiPath(path).Get(), desiredAccess, shareMode,
+                                    securityAttributes, creationDisposition, flagsAndAttributes,
+                                    templateFile));
 }
 
 std::vector<std::wstring> FindFileNames(const std::wstring& pattern) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAA found;
-    FindHandle search(WithAnsiPath(
-        pattern, [&](const char* ansi) { return ::FindFirstFileA(ansi, &found); }));
+    FindHandle search(::FindFirstFileA(AnsiPath(pattern).Get(), &found));
     if (!search) return names;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))

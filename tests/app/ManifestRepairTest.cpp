@@ -248,6 +248,7 @@ struct MoveRecord {
     DWORD flags = 0;
     bool flushedBefore = false;
     bool fromClosed = false;
+    DWORD manifestAttributes = 0;
     std::string fromBytes, manifestAtMove;
 };
 MoveRecord g_move;
@@ -270,12 +271,15 @@ BOOL WINAPI RecordingMove(LPCSTR from, LPCSTR to, DWORD flags) {
     probe.Reset();
     g_move.fromBytes = ReadFileBytes(from);
     g_move.manifestAtMove = ReadFileBytes(to);
+    // Windows does not replace a read-only file.
+    g_move.manifestAttributes = ::GetFileAttributesA(to);
     return ::MoveFileExA(from, to, flags);
 }
 
 TEST_F(ManifestRepair, NewFileIsWrittenWholeFlushedAndClosedBeforeItReplacesTheManifest) {
     store.InstallAll();
     store.WriteManifest(RowSp1, "old");
+    ::SetFileAttributesA(store.ManifestPath(RowSp1).c_str(), FILE_ATTRIBUTE_READONLY);
     g_move = MoveRecord();
     g_flushed = false;
     GetRepairSystemCalls().flushFileBuffers = RecordingFlush;
@@ -290,6 +294,7 @@ TEST_F(ManifestRepair, NewFileIsWrittenWholeFlushedAndClosedBeforeItReplacesTheM
     EXPECT_TRUE(g_move.fromClosed);
     EXPECT_EQ(store.EmbeddedManifest(RowSp1), g_move.fromBytes);
     EXPECT_EQ("old", g_move.manifestAtMove);  // untouched until the replace
+    EXPECT_EQ(0u, g_move.manifestAttributes & FILE_ATTRIBUTE_READONLY);
     EXPECT_TRUE(store.ManifestCorrect(RowSp1));
     EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(RowSp1));
 }

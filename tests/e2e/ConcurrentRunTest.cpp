@@ -28,7 +28,9 @@ protected:
         ASSERT_TRUE(::CopyFileA(SXS_SHIPPED_EXE, exe_.c_str(), FALSE));
     }
 
-    void BreakStore() {
+    // `withLeftovers`: also a new file beside every manifest, left by a run
+    // of a process that no longer exists.
+    void BreakStore(bool withLeftovers = false) {
         store.RemoveAll();
         for (int row = 0; row < SideBySideStore::RowCount; ++row) {
             if (row != OrphanRow) store.InstallDll(row);
@@ -38,7 +40,10 @@ protected:
                 store.WriteManifest(row, OldManifest(row));
         }
         store.WriteCatalog(OrphanRow);
-        listingOfRightStore_.clear();
+        const ProcessIdentity gone = {0xFFFFFFF0, {0x12345678, 0x01DC0000}};
+        for (int row = 0; withLeftovers && row < SideBySideStore::RowCount; ++row)
+            WriteFileBytes(store.ManifestsFolder() + SideBySideStore::NewFileName(row, gone),
+                           "half a");
     }
 
     // Each manifest holds its old bytes (or is absent where it was) or the
@@ -77,9 +82,18 @@ protected:
         return static_cast<int>(count);
     }
 
-    // A started, suspended copy of the shipped program.
+    // A started, suspended copy of the shipped program; ended when it goes,
+    // so that a test that stops early leaves none running.
     struct Started {
         FileHandle process, thread;
+        Started() = default;
+        Started(Started&&) = default;
+        ~Started() {
+            if (process && ::WaitForSingleObject(process.Get(), 0) != WAIT_OBJECT_0) {
+                ::TerminateProcess(process.Get(), 98);
+                ::WaitForSingleObject(process.Get(), 60000);
+            }
+        }
     };
     Started Start() {
         STARTUPINFOA startup = {};
@@ -102,7 +116,6 @@ protected:
     ScratchFolder folder_{"concurrent"};
     std::string exe_;
     SideBySideStore store;
-    std::vector<std::string> listingOfRightStore_;
 };
 
 TEST_F(ConcurrentRuns, RunKilledAtRandomMomentsLeavesEachManifestOldOrRight) {
@@ -170,7 +183,7 @@ TEST_F(ConcurrentRuns, EightRunsStartedTogetherAllEndWithTheStoreRight) {
     int rounds = 0, repaired = 0, foundCorrect = 0;
     const DWORD loopStart = ::GetTickCount();
     for (; rounds < MaxRounds && ::GetTickCount() - loopStart < TimeLimitMs; ++rounds) {
-        BreakStore();
+        BreakStore(true);
         std::vector<Started> runs;
         for (int i = 0; i < Processes; ++i) {
             runs.push_back(Start());
