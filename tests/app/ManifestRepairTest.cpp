@@ -423,14 +423,28 @@ TEST_F(ManifestRepair, ManifestOfMoreThanFourGibibytesIsRewritten) {
 
 class ManifestLinks : public ManifestRepair {
 protected:
-    // Runs `ln` on the host; false when the link was not made. The shell
-    // writes a marker file when it is done, which the test waits for.
+    // Links that a failed test leaves, dangling ones among them, are not
+    // seen from the Windows side: they go from the host's side.
+    void TearDown() override {
+        std::string command = "rm -f";
+        for (int row = 0; row < SideBySideStore::RowCount; ++row)
+            command += " '" + store.UnixPath(store.ManifestPath(row)) + "'";
+        EXPECT_TRUE(RunOnHost(command));
+        ManifestRepair::TearDown();
+    }
+
     bool LinkOnHost(const std::string& target, const std::string& link, bool symbolic) {
-        const std::string marker = outside_ / "link-made";
+        return RunOnHost(std::string("ln ") + (symbolic ? "-s '" : "'") +
+                         store.UnixPath(target) + "' '" + store.UnixPath(link) + "'");
+    }
+
+    // Runs a shell command on the host; false when it failed. The shell
+    // writes a marker file when the command succeeded, which the test waits
+    // for: Wine gives no waitable handle for a host process.
+    bool RunOnHost(const std::string& shellCommand) {
+        const std::string marker = outside_ / "host-command-done";
         RemovePath(marker);
-        const std::string command = std::string("Z:\\bin\\sh -c \"ln ") +
-                                    (symbolic ? "-s " : "") + "'" + store.UnixPath(target) +
-                                    "' '" + store.UnixPath(link) + "' && : > '" +
+        const std::string command = "Z:\\bin\\sh -c \"" + shellCommand + " && : > '" +
                                     store.UnixPath(marker) + "'\"";
         STARTUPINFOA startup = {};
         startup.cb = sizeof(startup);
@@ -442,12 +456,10 @@ protected:
             return false;
         ::CloseHandle(process.hProcess);
         ::CloseHandle(process.hThread);
-        // Wine gives no waitable handle for a host process: wait for its
-        // marker, for at most 30 s.
-        for (int i = 0; i < 300 && !PathExists(marker); ++i) ::Sleep(100);
-        const bool made = PathExists(marker);
+        for (int i = 0; i < 300 && !PathExists(marker); ++i) ::Sleep(100);  // at most 30 s
+        const bool done = PathExists(marker);
         RemovePath(marker);
-        return made;
+        return done;
     }
 
     ScratchFolder outside_{"outside-store"};
