@@ -1,4 +1,5 @@
 // The repair procedure against the Wine prefix's real side-by-side store.
+#include "FailingRepairCalls.h"
 #include "RepairSystemCalls.h"
 #include "SideBySideStore.h"
 #include "SxsMender.h"
@@ -17,6 +18,16 @@ const int Row40 = 0;        // MSXML 4.0 component, not critical
 const int RowSp1 = 2;       // MSXML 4.0 SP1 component, critical
 const int RowSp1Res = 3;    // MSXML 4.0 SP1 resource assembly, critical
 const int RowSp2 = 4;       // MSXML 4.0 SP2 component, not critical
+
+// Starts a command line with the given creation flags.
+bool StartProcess(const std::string& commandLine, DWORD flags, PROCESS_INFORMATION& process) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    return ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                            nullptr, &startup, &process) != FALSE;
+}
 
 class ManifestRepair : public ::testing::Test {
 protected:
@@ -183,28 +194,6 @@ TEST_F(ManifestRepair, MissingCriticalFileOutranksRepairsAndFailuresOutrankRepai
 
 // --- Failures that Windows does not produce on demand, through the seam. ---
 
-DWORD g_writeCount = 0;
-BOOL WINAPI ShortWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
-                           LPOVERLAPPED overlapped) {
-    ++g_writeCount;
-    return ::WriteFile(file, data, size / 2, written, overlapped);
-}
-BOOL WINAPI FailingWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
-                             LPOVERLAPPED overlapped) {
-    ++g_writeCount;
-    ::WriteFile(file, data, size / 2, written, overlapped);
-    ::SetLastError(ERROR_DISK_FULL);
-    return FALSE;
-}
-BOOL WINAPI FailingFlush(HANDLE) {
-    ::SetLastError(ERROR_WRITE_FAULT);
-    return FALSE;
-}
-BOOL WINAPI FailingMove(LPCSTR, LPCSTR, DWORD) {
-    ::SetLastError(ERROR_WRITE_PROTECT);
-    return FALSE;
-}
-
 // Whatever step of the rewrite fails, the installed manifest keeps its old
 // bytes, no new file stays beside it, and the run reports 2, also for a
 // critical row (whose manifest is then still there).
@@ -225,14 +214,14 @@ TEST_F(ManifestRepair, FailedRewriteLeavesTheInstalledManifestAsItWas) {
             store.InstallAll();
             store.WriteManifest(row, old);
             const std::vector<std::string> before = store.ManifestsFolderListing();
-            g_writeCount = 0;
+            g_standInWriteCalls = 0;
             failure.install(GetRepairSystemCalls());
             EXPECT_EQ(RepairFailed, Run());
             GetRepairSystemCalls() = RepairSystemCalls();
             EXPECT_EQ(old, store.Manifest(row));
             EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(row));
             EXPECT_EQ(before, store.ManifestsFolderListing());
-            EXPECT_LE(g_writeCount, 1u);  // one write call, never a second try
+            EXPECT_LE(g_standInWriteCalls, 1u);  // one write call, never a second try
             for (int other = 0; other < SideBySideStore::RowCount; ++other) {
                 if (other != row) {
                     EXPECT_TRUE(store.ManifestCorrect(other)) << other;
@@ -446,14 +435,8 @@ protected:
         RemovePath(marker);
         const std::string command = "Z:\\bin\\sh -c \"" + shellCommand + " && : > '" +
                                     store.UnixPath(marker) + "'\"";
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof(startup);
         PROCESS_INFORMATION process = {};
-        std::vector<char> line(command.begin(), command.end());
-        line.push_back('\0');
-        if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &startup, &process))
-            return false;
+        if (!StartProcess(command, 0, process)) return false;
         ::CloseHandle(process.hProcess);
         ::CloseHandle(process.hThread);
         for (int i = 0; i < 300 && !PathExists(marker); ++i) ::Sleep(100);  // at most 30 s
@@ -520,12 +503,8 @@ TEST_F(ManifestLinks, DanglingLinkIsReplacedAndNothingIsCreatedAtItsTarget) {
 
 // A process that has ended, and the identity it had.
 ProcessIdentity EndedProcess() {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    char command[] = "cmd.exe /c exit 0";
-    EXPECT_TRUE(::CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                 &startup, &process));
+    EXPECT_TRUE(StartProcess("cmd.exe /c exit 0", 0, process));
     ProcessIdentity identity = IdentityOf(process.hProcess, process.dwProcessId);
     ::WaitForSingleObject(process.hProcess, 60000);
     ::CloseHandle(process.hProcess);
@@ -536,13 +515,7 @@ ProcessIdentity EndedProcess() {
 // A process that runs (suspended) until the object goes.
 class RunningProcess {
 public:
-    RunningProcess() {
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof(startup);
-        char command[] = "cmd.exe";
-        EXPECT_TRUE(::CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                                     nullptr, nullptr, &startup, &process_));
-    }
+    RunningProcess() { EXPECT_TRUE(StartProcess("cmd.exe", CREATE_SUSPENDED, process_)); }
     ~RunningProcess() { End(); }
     void End() {
         if (!process_.hProcess) return;

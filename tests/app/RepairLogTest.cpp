@@ -2,6 +2,7 @@
 // left behind, with logging switched on for this test program itself and the
 // failures Windows does not produce on demand made through the seam.
 #include "ChildLogging.h"
+#include "FailingRepairCalls.h"
 #include "Logging.h"
 #include "RepairSystemCalls.h"
 #include "SideBySideStore.h"
@@ -34,23 +35,6 @@ std::string ErrorText(DWORD error) {
     return std::string("Error ") + code + ": " + SystemText(error);
 }
 
-BOOL WINAPI ShortWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED o) {
-    return ::WriteFile(file, data, size / 2, written, o);
-}
-BOOL WINAPI FailingWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
-                         LPOVERLAPPED o) {
-    ::WriteFile(file, data, size / 2, written, o);
-    ::SetLastError(ERROR_DISK_FULL);
-    return FALSE;
-}
-BOOL WINAPI FailingFlush(HANDLE) {
-    ::SetLastError(ERROR_WRITE_FAULT);
-    return FALSE;
-}
-BOOL WINAPI FailingMove(LPCSTR, LPCSTR, DWORD) {
-    ::SetLastError(ERROR_WRITE_PROTECT);
-    return FALSE;
-}
 // Fails the replace while holding the new file open, so that it cannot be
 // deleted either.
 FileHandle g_heldNewFile;
@@ -134,9 +118,9 @@ TEST_F(RepairLog, EachFailedStepOfTheRewriteIsLoggedWithWhatFailed) {
         void (*install)(RepairSystemCalls&);
         std::vector<Expected> entries;
     } cases[] = {
-        {"short write", [](RepairSystemCalls& c) { c.writeFile = ShortWrite; },
+        {"short write", [](RepairSystemCalls& c) { c.writeFile = ShortWriteFile; },
          Entries({{"Error", 205, differ}, {"Info", 246, attempt}, {"Error", 257, halfWritten}})},
-        {"failed write", [](RepairSystemCalls& c) { c.writeFile = FailingWrite; },
+        {"failed write", [](RepairSystemCalls& c) { c.writeFile = FailingWriteFile; },
          Entries({{"Error", 205, differ},
                   {"Info", 246, attempt},
                   {"Error", 257, halfWritten},
