@@ -134,6 +134,7 @@ TEST_F(ConcurrentRuns, RunKilledAtRandomMomentsLeavesEachManifestOldOrRight) {
     const DWORD TimeLimitMs = 300000;
     int kills = 0, untouched = 0, partly = 0, whole = 0, finished = 0, leftovers = 0;
     int aim = static_cast<int>(runMs / 2), step = static_cast<int>(runMs / 4) + 1;
+    int lastDirection = 0;
     const DWORD loopStart = ::GetTickCount();
     for (; kills < MaxKills && ::GetTickCount() - loopStart < TimeLimitMs; ++kills) {
         BreakStore();
@@ -160,8 +161,12 @@ TEST_F(ConcurrentRuns, RunKilledAtRandomMomentsLeavesEachManifestOldOrRight) {
         else if (after) ++whole;
         else ++partly;
         if (aimed && (before || after)) {
-            aim += before ? step : -step;
-            step = std::max(1, step * 3 / 4);
+            // Halve the step when the aim overshot; widen it while the
+            // window lies further in the same direction.
+            const int direction = before ? 1 : -1;
+            step = direction == lastDirection ? step + step / 2 : std::max(1, step / 2);
+            lastDirection = direction;
+            aim = std::max(0, aim + direction * step);
         }
         leftovers += LeftoverCount();
 
