@@ -2,8 +2,28 @@
 
 #include "TextConversion.h"
 
+namespace {
+
+// The ANSI form of a wide path. Releasing it keeps the thread's last error,
+// so that after a call with it the error is the call's own.
+class AnsiPath {
+public:
+    explicit AnsiPath(const std::wstring& path) : text_(WideToAnsi(path)) {}
+    ~AnsiPath() {
+        const DWORD error = ::GetLastError();
+        std::string().swap(text_);
+        ::SetLastError(error);
+    }
+    const char* Get() const { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
+
+}  // namespace
+
 DWORD GetAttributesByPath(const std::wstring& path) {
-    return ::GetFileAttributesA(WideToAnsi(path).c_str());
+    return ::GetFileAttributesA(AnsiPath(path).Get());
 }
 
 bool FileExists(const std::wstring& path) {
@@ -12,17 +32,29 @@ bool FileExists(const std::wstring& path) {
 }
 
 void SetAttributesByPath(const std::wstring& path, DWORD attributes) {
-    ::SetFileAttributesA(WideToAnsi(path).c_str(), attributes);
+    ::SetFileAttributesA(AnsiPath(path).Get(), attributes);
 }
 
 bool DeleteFileByPath(const std::wstring& path) {
-    return ::DeleteFileA(WideToAnsi(path).c_str()) != FALSE;
+    return ::DeleteFileA(AnsiPath(path).Get()) != FALSE;
 }
 
 FileHandle CreateFileByPath(const std::wstring& path, DWORD creationDisposition,
                             DWORD desiredAccess, DWORD shareMode, DWORD flagsAndAttributes,
                             SECURITY_ATTRIBUTES* securityAttributes, HANDLE templateFile) {
-    return FileHandle(::CreateFileA(WideToAnsi(path).c_str(), desiredAccess, shareMode,
-                                    securityAttributes, creationDisposition,
-                                    flagsAndAttributes, templateFile));
+    return FileHandle(::CreateFileA(AnsiPath(path).Get(), desiredAccess, shareMode,
+                                    securityAttributes, creationDisposition, flagsAndAttributes,
+                                    templateFile));
+}
+
+std::vector<std::wstring> FindFileNames(const std::wstring& pattern) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAA found;
+    FindHandle search(::FindFirstFileA(AnsiPath(pattern).Get(), &found));
+    if (!search) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(AnsiToWide(found.cFileName));
+    } while (::FindNextFileA(search.Get(), &found));
+    return names;
 }

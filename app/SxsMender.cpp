@@ -9,9 +9,12 @@
 #include "MsxmlUtil.h"
 #include "NamedFolders.h"
 #include "RepairSystemCalls.h"
+#include "ReplacementFile.h"
 #include "ShellSystemCalls.h"
 #include "StructuredException.h"
 #include "SupportArticle.h"
+#include "SystemErrorText.h"
+#include "TextConversion.h"
 #include "WindowStation.h"
 
 #include <cstring>
@@ -121,7 +124,11 @@ bool InstalledManifestDiffers(const std::wstring& manifestPath,
     FileHandle file = CreateFileByPath(manifestPath, OPEN_EXISTING, GENERIC_READ,
                                        FILE_SHARE_READ, 0, nullptr, nullptr);
     // A failed open makes the size query fail too: the all-ones size differs.
-    DWORD fileSize = ::GetFileSize(file.Get(), nullptr);
+    // So does a size of 4 GiB or more, whatever its low part; it is shown as
+    // the all-ones size too.
+    DWORD sizeHigh = 0;
+    DWORD fileSize = ::GetFileSize(file.Get(), &sizeHigh);
+    if (sizeHigh != 0) fileSize = INVALID_FILE_SIZE;
     if (fileSize != manifest.size) {
         RepairLogFormat(LogSeverity::Error, RepairCategory, 205,
                         L"File size is %d but resource size is %d!",
@@ -145,38 +152,139 @@ bool InstalledManifestDiffers(const std::wstring& manifestPath,
     return false;
 }
 
+// An error entry of a failed call: the paths the format names, then the
+// call's error code and its system text.
+template <typename... Paths>
+void LogFailure(int32_t line, const wchar_t* format, DWORD error, const Paths&... paths) {
+    if (!IsSeverityEnabled(LogSeverity::Error)) return;
+    LogFormat(LogSeverity::Error, RepairCategory, SourceFile, line, format, paths.c_str()...,
+              static_cast<unsigned>(error), GetSystemErrorText<wchar_t>(error).c_str());
+}
+
+// Another process holding the file open fails a create or replace with one
+// of these until it lets go.
+bool IsSharingFailure(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_ACCESS_DENIED;
+}
+
+constexpr int SharedFileAttempts = 10;
+constexpr DWORD SharedFileRetryDelayMs = 100;
+
+// Calls `attempt` until it succeeds, fails otherwise than by sharing, or has
+// failed SharedFileAttempts times. `error` is the last failure's error code.
+template <typename Attempt>
+bool RetryWhileShared(Attempt attempt, DWORD& error) {
+    for (int attempts = 1;; ++attempts) {
+        if (attempt()) return true;
+        error = ::GetLastError();
+        if (attempts == SharedFileAttempts || !IsSharingFailure(error)) return false;
+        ::Sleep(SharedFileRetryDelayMs);
+    }
+}
+
+// Deletes a file that must not stay in the store. A file that is already
+// gone (another run deleted it first) counts as deleted.
+bool DeleteStrayFile(const std::wstring& path, int32_t failureLine) {
+    if (DeleteFileByPath(path)) return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return true;
+    LogFailure(failureLine, L"Couldn't delete '%s'. Error 0x%08X: %s", error, path);
+    return false;
+}
+
+// Writes the embedded manifest whole to the new file at `newPath`, flushed
+// and closed; false (with its error entries logged, and the new file deleted)
+// when any step fails.
+bool WriteNewManifest(const std::wstring& newPath, const EmbeddedManifest& manifest) {
+    RepairSystemCalls& calls = GetRepairSystemCalls();
+    FileHandle file;
+    DWORD error = NO_ERROR;
+    if (!RetryWhileShared(
+            [&] {
+                file = CreateFileByPath(newPath, CREATE_ALWAYS, GENERIC_WRITE, 0,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr, nullptr);
+                return file.IsValid();
+            },
+            error)) {
+        RepairLogFormat(LogSeverity::Error, RepairCategory, 272, L"Couldn't open '%s' for writing!",
+                        newPath.c_str());
+        LogFailure(273, L"Error 0x%08X: %s", error);
+        return false;
+    }
+    DWORD written = 0;
+    const BOOL wrote =
+        calls.writeFile(file.Get(), manifest.bytes, manifest.size, &written, nullptr);
+    bool complete = wrote && written == manifest.size;
+    if (!complete) {
+        error = ::GetLastError();
+        RepairLogFormat(LogSeverity::Error, RepairCategory, 257,
+                        L"Attempted to write %d bytes, but only %d were written!",
+                        static_cast<int>(manifest.size), static_cast<int>(written));
+        if (!wrote) LogFailure(258, L"Error 0x%08X: %s", error);
+    } else if (!calls.flushFileBuffers(file.Get())) {
+        LogFailure(260, L"Couldn't flush '%s'. Error 0x%08X: %s", ::GetLastError(), newPath);
+        complete = false;
+    }
+    file.Reset();
+    if (!complete) DeleteStrayFile(newPath, 270);
+    return complete;
+}
+
+// Replaces the installed manifest, or the link in its place, with the new
+// file in one step.
+bool PutNewManifestInPlace(const std::wstring& newPath, const std::wstring& manifestPath) {
+    const std::string from = WideToAnsi(newPath);
+    const std::string to = WideToAnsi(manifestPath);
+    DWORD error = NO_ERROR;
+    if (RetryWhileShared(
+            [&] {
+                return GetRepairSystemCalls().moveFileEx(
+                           from.c_str(), to.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+            },
+            error))
+        return true;
+    LogFailure(268, L"Couldn't replace '%s' with '%s'. Error 0x%08X: %s", error, manifestPath,
+               newPath);
+    return false;
+}
+
+// Writes the embedded manifest to a new file of this process's own beside
+// the installed one and puts it in place: at every moment the installed
+// manifest holds either its old bytes or the embedded ones, and a link in its
+// place is replaced, never written through. On any failure the new file is
+// deleted and the installed manifest stays as it was.
 void RewriteManifest(const std::wstring& manifestPath, const EmbeddedManifest& manifest,
                      RepairResult& result) {
     RepairLogFormat(LogSeverity::Info, RepairCategory, 246,
                     L"Attempting to repair manifest '%s'.", manifestPath.c_str());
     SetAttributesByPath(manifestPath, FILE_ATTRIBUTE_NORMAL);
-    FileHandle file =
-        CreateFileByPath(manifestPath, CREATE_ALWAYS, GENERIC_WRITE, 0, 0, nullptr, nullptr);
-    if (!file) {
-        RepairLogFormat(LogSeverity::Error, RepairCategory, 272, L"Couldn't open '%s' for writing!",
-                        manifestPath.c_str());
+    const std::wstring newPath = ReplacementPath(manifestPath);
+    if (!WriteNewManifest(newPath, manifest)) {
         Raise(result, RepairFailed);
-        return;
-    }
-    DWORD written = 0;
-    GetRepairSystemCalls().writeFile(file.Get(), manifest.bytes, manifest.size, &written,
-                                     nullptr);
-    if (written == manifest.size) {
+    } else if (!PutNewManifestInPlace(newPath, manifestPath)) {
+        DeleteStrayFile(newPath, 270);
+        Raise(result, RepairFailed);
+    } else {
         RepairLogFormat(LogSeverity::Info, RepairCategory, 265, L"Successfully wrote '%s'.",
                         manifestPath.c_str());
         Raise(result, RepairFixed);
-        return;
     }
-    RepairLogFormat(LogSeverity::Error, RepairCategory, 257,
-                    L"Attempted to write %d bytes, but only %d were written!",
-                    static_cast<int>(manifest.size), static_cast<int>(written));
-    file.Reset();
-    DeleteFileByPath(manifestPath);  // never leave a partly written manifest behind
-    Raise(result, RepairFailed);
+}
+
+// Deletes the new files of the row's manifest that runs killed before their
+// replace left behind; those another running process is writing stay.
+void DeleteLeftoverNewManifests(const std::wstring& manifestPath, RepairResult& result) {
+    for (const std::wstring& leftover : LeftoverReplacements(manifestPath)) {
+        RepairLogFormat(LogSeverity::Warning, RepairCategory, 161,
+                        L"Deleting '%s', left behind by an earlier run.", leftover.c_str());
+        if (!DeleteStrayFile(leftover, 163)) Raise(result, RepairFailed);
+    }
 }
 
 struct OrphanEntries {
-    int32_t found, deleted, notDeleted;
+    int32_t found, deleted, deletedElsewhere, notDeleted;
     const wchar_t* foundText;
 };
 
@@ -188,6 +296,11 @@ void DeleteOrphan(const std::wstring& path, const OrphanEntries& entries, Repair
     if (DeleteFileByPath(path)) {
         RepairLogFormat(LogSeverity::Info, RepairCategory, entries.deleted,
                         L"Successfully deleted '%s'.", path.c_str());
+        Raise(result, RepairFixed);
+    } else if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
+        // An overlapping run deleted it first: it is gone as it should be.
+        RepairLogFormat(LogSeverity::Info, RepairCategory, entries.deletedElsewhere,
+                        L"'%s' was deleted by another process.", path.c_str());
         Raise(result, RepairFixed);
     } else {
         RepairLogFormat(LogSeverity::Error, RepairCategory, entries.notDeleted,
@@ -203,6 +316,7 @@ void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, Repair
     const std::wstring manifestPath = manifestBase + L".Manifest";
     RepairLogFormat(LogSeverity::Info, RepairCategory, 157, L"Checking for existence of '%s'.",
                     dllPath.c_str());
+    DeleteLeftoverNewManifests(manifestPath, result);
 
     if (FileExists(dllPath)) {
         EmbeddedManifest manifest;
@@ -225,10 +339,10 @@ void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, Repair
                         L"DLL '%s' not installed; checking for extraneous manifest.",
                         dllPath.c_str());
         DeleteOrphan(manifestPath,
-                     {287, 293, 298, L"Manifest file '%s' exists, but no DLL is present!"},
+                     {287, 293, 295, 298, L"Manifest file '%s' exists, but no DLL is present!"},
                      result);
         DeleteOrphan(manifestBase + L".cat",
-                     {311, 317, 322,
+                     {311, 317, 319, 322,
                       L"Security catalog file '%s' exists, but no DLL is present!"},
                      result);
     }

@@ -68,6 +68,9 @@ struct DesktopCloser {
 struct SystemStringCloser {
     void operator()(BSTR text) const noexcept { ::SysFreeString(text); }
 };
+struct FindCloser {
+    void operator()(HANDLE search) const noexcept { ::FindClose(search); }
+};
 
 using FileHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
 using MutexHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
@@ -76,3 +79,5 @@ using LibraryHandle = UniqueHandle<HMODULE, LibraryCloser>;
 using WindowStationHandle = UniqueHandle<HWINSTA, WindowStationCloser>;
 using DesktopHandle = UniqueHandle<HDESK, DesktopCloser>;
 using SystemString = UniqueHandle<BSTR, SystemStringCloser>;  // a BSTR
+using ProcessHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
+using FindHandle = UniqueHandle<HANDLE, FindCloser>;  // FindFirstFileA's search

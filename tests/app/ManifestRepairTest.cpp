@@ -1,4 +1,5 @@
 // The repair procedure against the Wine prefix's real side-by-side store.
+#include "FailingRepairCalls.h"
 #include "RepairSystemCalls.h"
 #include "SideBySideStore.h"
 #include "SxsMender.h"
@@ -6,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -14,6 +18,16 @@ const int Row40 = 0;        // MSXML 4.0 component, not critical
 const int RowSp1 = 2;       // MSXML 4.0 SP1 component, critical
 const int RowSp1Res = 3;    // MSXML 4.0 SP1 resource assembly, critical
 const int RowSp2 = 4;       // MSXML 4.0 SP2 component, not critical
+
+// Starts a command line with the given creation flags.
+bool StartProcess(const std::string& commandLine, DWORD flags, PROCESS_INFORMATION& process) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    return ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                            nullptr, &startup, &process) != FALSE;
+}
 
 class ManifestRepair : public ::testing::Test {
 protected:
@@ -27,29 +41,31 @@ protected:
 TEST_F(ManifestRepair, CorrectStoreIsLeftAloneAndReportsZero) {
     store.InstallAll();
     EXPECT_EQ(RepairAllCorrect, Run());
-    for (int row = 0; row < ManifestCatalogueSize; ++row) EXPECT_TRUE(store.ManifestCorrect(row));
+    for (int row = 0; row < SideBySideStore::RowCount; ++row) EXPECT_TRUE(store.ManifestCorrect(row));
 }
 
 TEST_F(ManifestRepair, EmptyStoreTouchesNothingButReportsMissingCriticalFiles) {
     EXPECT_EQ(RepairCriticalMissing, Run());
-    for (int row = 0; row < ManifestCatalogueSize; ++row) {
+    for (int row = 0; row < SideBySideStore::RowCount; ++row) {
         EXPECT_FALSE(PathExists(store.ManifestPath(row)));
         EXPECT_FALSE(PathExists(store.CatalogPath(row)));
     }
 }
 
 TEST_F(ManifestRepair, MissingManifestsAreWrittenAndASecondRunFindsThemCorrect) {
-    for (int row = 0; row < ManifestCatalogueSize; ++row) store.InstallDll(row);
+    for (int row = 0; row < SideBySideStore::RowCount; ++row) store.InstallDll(row);
     EXPECT_EQ(RepairFixed, Run());
-    for (int row = 0; row < ManifestCatalogueSize; ++row) EXPECT_TRUE(store.ManifestCorrect(row));
+    for (int row = 0; row < SideBySideStore::RowCount; ++row) EXPECT_TRUE(store.ManifestCorrect(row));
     EXPECT_EQ(RepairAllCorrect, Run());
 }
 
 // Installed manifests that differ from the embedded one in any way are rewritten.
 TEST_F(ManifestRepair, DifferingManifestsAreRewritten) {
     const std::string correct = SideBySideStore::EmbeddedManifest(RowSp1);
-    std::string oneByte = correct;
+    std::string oneByte = correct, firstByte = correct, lastByte = correct;
     oneByte[oneByte.size() / 2] ^= 0x20;
+    firstByte.front() ^= 0x01;
+    lastByte.back() ^= 0x01;
     struct Case {
         const char* name;
         std::string bytes;
@@ -59,6 +75,8 @@ TEST_F(ManifestRepair, DifferingManifestsAreRewritten) {
         {"shorter", correct.substr(0, correct.size() - 1), false},
         {"longer", correct + " ", false},
         {"one byte different", oneByte, false},
+        {"first byte different", firstByte, false},
+        {"last byte different", lastByte, false},
         {"read-only and different", oneByte, true},
         {"another assembly's manifest", SideBySideStore::EmbeddedManifest(RowSp2), false},
     };
@@ -82,7 +100,7 @@ TEST_F(ManifestRepair, DirectoryInPlaceOfTheManifestCannotBeRewritten) {
     EXPECT_EQ(RepairFailed, Run());
     EXPECT_NE(0u, ::GetFileAttributesA(store.ManifestPath(Row40).c_str()) &
                       FILE_ATTRIBUTE_DIRECTORY);
-    for (int row = 1; row < ManifestCatalogueSize; ++row) EXPECT_TRUE(store.ManifestCorrect(row));
+    for (int row = 1; row < SideBySideStore::RowCount; ++row) EXPECT_TRUE(store.ManifestCorrect(row));
 }
 
 TEST_F(ManifestRepair, ManifestHeldOpenByAnotherProgramIsKeptAndReportedAsFailure) {
@@ -95,6 +113,7 @@ TEST_F(ManifestRepair, ManifestHeldOpenByAnotherProgramIsKeptAndReportedAsFailur
     EXPECT_EQ(RepairFailed, Run());
     held.Reset();
     EXPECT_EQ(stale, store.Manifest(RowSp2));
+    EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(RowSp2));
 }
 
 TEST_F(ManifestRepair, StoreWhoseManifestFolderCannotBeWrittenReportsFailure) {
@@ -103,7 +122,7 @@ TEST_F(ManifestRepair, StoreWhoseManifestFolderCannotBeWrittenReportsFailure) {
     const std::string aside = SideBySideStore::Folder() + "Manifests.aside";
     ASSERT_TRUE(::MoveFileA(folder.c_str(), aside.c_str()));
     WriteFileBytes(folder, "not a folder");
-    for (int row = 0; row < ManifestCatalogueSize; ++row) store.InstallDll(row);
+    for (int row = 0; row < SideBySideStore::RowCount; ++row) store.InstallDll(row);
     RepairResult result = Run();
     RemovePath(folder);
     ASSERT_TRUE(::MoveFileA(aside.c_str(), folder.c_str()));
@@ -175,22 +194,408 @@ TEST_F(ManifestRepair, MissingCriticalFileOutranksRepairsAndFailuresOutrankRepai
 
 // --- Failures that Windows does not produce on demand, through the seam. ---
 
-DWORD g_shortWriteCount = 0;
-BOOL WINAPI ShortWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
-                           LPOVERLAPPED overlapped) {
-    ++g_shortWriteCount;
-    return ::WriteFile(file, data, size / 2, written, overlapped);
+// Whatever step of the rewrite fails, the installed manifest keeps its old
+// bytes, no new file stays beside it, and the run reports 2, also for a
+// critical row (whose manifest is then still there).
+TEST_F(ManifestRepair, FailedRewriteLeavesTheInstalledManifestAsItWas) {
+    struct Failure {
+        const char* name;
+        void (*install)(RepairSystemCalls&);
+    } failures[] = {
+        {"short write", [](RepairSystemCalls& c) { c.writeFile = ShortWriteFile; }},
+        {"failed write", [](RepairSystemCalls& c) { c.writeFile = FailingWriteFile; }},
+        {"failed flush", [](RepairSystemCalls& c) { c.flushFileBuffers = FailingFlush; }},
+        {"failed replace", [](RepairSystemCalls& c) { c.moveFileEx = FailingMove; }},
+    };
+    const std::string old = "old manifest\r\n";
+    for (int row : {RowSp2, RowSp1}) {
+        for (const Failure& failure : failures) {
+            SCOPED_TRACE(std::string(failure.name) + (row == RowSp1 ? ", critical row" : ""));
+            store.InstallAll();
+            store.WriteManifest(row, old);
+            const std::vector<std::string> before = store.ManifestsFolderListing();
+            g_standInWriteCalls = 0;
+            failure.install(GetRepairSystemCalls());
+            EXPECT_EQ(RepairFailed, Run());
+            GetRepairSystemCalls() = RepairSystemCalls();
+            EXPECT_EQ(old, store.Manifest(row));
+            EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(row));
+            EXPECT_EQ(before, store.ManifestsFolderListing());
+            EXPECT_LE(g_standInWriteCalls, 1u);  // one write call, never a second try
+            for (int other = 0; other < SideBySideStore::RowCount; ++other) {
+                if (other != row) {
+                    EXPECT_TRUE(store.ManifestCorrect(other)) << other;
+                }
+            }
+        }
+    }
 }
 
-TEST_F(ManifestRepair, ShortWriteLeavesNoPartManifestBehind) {
+struct MoveRecord {
+    int calls = 0;
+    std::string from, to;
+    DWORD flags = 0;
+    bool flushedBefore = false;
+    bool fromClosed = false;
+    DWORD manifestAttributes = 0;
+    std::string fromBytes, manifestAtMove;
+};
+MoveRecord g_move;
+bool g_flushed = false;
+
+BOOL WINAPI RecordingFlush(HANDLE file) {
+    g_flushed = true;
+    return ::FlushFileBuffers(file);
+}
+BOOL WINAPI RecordingMove(LPCSTR from, LPCSTR to, DWORD flags) {
+    ++g_move.calls;
+    g_move.from = from;
+    g_move.to = to;
+    g_move.flags = flags;
+    g_move.flushedBefore = g_flushed;
+    // The writer opened the new file without sharing: this open succeeds
+    // only once it has been closed.
+    FileHandle probe(::CreateFileA(from, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    g_move.fromClosed = probe.IsValid();
+    probe.Reset();
+    g_move.fromBytes = ReadFileBytes(from);
+    g_move.manifestAtMove = ReadFileBytes(to);
+    // Windows does not replace a read-only file.
+    g_move.manifestAttributes = ::GetFileAttributesA(to);
+    return ::MoveFileExA(from, to, flags);
+}
+
+TEST_F(ManifestRepair, NewFileIsWrittenWholeFlushedAndClosedBeforeItReplacesTheManifest) {
+    store.InstallAll();
+    store.WriteManifest(RowSp1, "old");
+    ::SetFileAttributesA(store.ManifestPath(RowSp1).c_str(), FILE_ATTRIBUTE_READONLY);
+    g_move = MoveRecord();
+    g_flushed = false;
+    GetRepairSystemCalls().flushFileBuffers = RecordingFlush;
+    GetRepairSystemCalls().moveFileEx = RecordingMove;
+    EXPECT_EQ(RepairFixed, Run());
+    EXPECT_EQ(1, g_move.calls);
+    EXPECT_EQ(store.ManifestsFolder() + SideBySideStore::NewFileName(RowSp1, ThisProcess()), g_move.from);
+    EXPECT_EQ(store.ManifestPath(RowSp1), g_move.to);
+    EXPECT_EQ(static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH),
+              g_move.flags);
+    EXPECT_TRUE(g_move.flushedBefore);
+    EXPECT_TRUE(g_move.fromClosed);
+    EXPECT_EQ(store.EmbeddedManifest(RowSp1), g_move.fromBytes);
+    EXPECT_EQ("old", g_move.manifestAtMove);  // untouched until the replace
+    EXPECT_EQ(0u, g_move.manifestAttributes & FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(store.ManifestCorrect(RowSp1));
+    EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(RowSp1));
+}
+
+// A replace that fails because another process has the manifest open is
+// tried up to 10 times; any other failure only once.
+int g_moveCalls = 0;
+int g_sharedFailures = 0;
+DWORD g_moveError = 0;
+BOOL WINAPI MoveFailingAtFirst(LPCSTR from, LPCSTR to, DWORD flags) {
+    if (++g_moveCalls <= g_sharedFailures) {
+        ::SetLastError(g_moveError);
+        return FALSE;
+    }
+    return ::MoveFileExA(from, to, flags);
+}
+
+TEST_F(ManifestRepair, ReplaceIsRetriedWhileTheManifestIsInUse) {
+    struct Case {
+        const char* name;
+        DWORD error;
+        int failures;
+        RepairResult result;
+        int calls;
+    } cases[] = {
+        {"in use 9 times", ERROR_SHARING_VIOLATION, 9, RepairFixed, 10},
+        {"in use 10 times", ERROR_SHARING_VIOLATION, 10, RepairFailed, 10},
+        {"access denied 9 times", ERROR_ACCESS_DENIED, 9, RepairFixed, 10},
+        {"locked 9 times", ERROR_LOCK_VIOLATION, 9, RepairFixed, 10},
+        {"write protected once", ERROR_WRITE_PROTECT, 1, RepairFailed, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.InstallAll();
+        store.WriteManifest(Row40, "old");
+        g_moveCalls = 0;
+        g_sharedFailures = c.failures;
+        g_moveError = c.error;
+        GetRepairSystemCalls().moveFileEx = MoveFailingAtFirst;
+        EXPECT_EQ(c.result, Run());
+        GetRepairSystemCalls() = RepairSystemCalls();
+        EXPECT_EQ(c.calls, g_moveCalls);
+        EXPECT_EQ(c.result == RepairFixed, store.ManifestCorrect(Row40));
+        EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(Row40));
+    }
+}
+
+// The system's own failure while another program reads the manifest: the
+// holder lets go after the first attempt and the second one succeeds.
+FileHandle g_holder;
+int g_heldMoveFailures = 0;
+BOOL WINAPI MoveReleasingHolder(LPCSTR from, LPCSTR to, DWORD flags) {
+    BOOL moved = ::MoveFileExA(from, to, flags);
+    if (!moved && g_holder) {
+        ++g_heldMoveFailures;
+        DWORD error = ::GetLastError();
+        g_holder.Reset();
+        ::SetLastError(error);
+    }
+    return moved;
+}
+
+TEST_F(ManifestRepair, ManifestReadByAnotherProgramIsReplacedOnceItLetsGo) {
     store.InstallAll();
     store.WriteManifest(RowSp2, "old");
-    g_shortWriteCount = 0;
-    GetRepairSystemCalls().writeFile = ShortWriteFile;
-    EXPECT_EQ(RepairFailed, Run());
-    EXPECT_EQ(1u, g_shortWriteCount);
-    EXPECT_FALSE(PathExists(store.ManifestPath(RowSp2)));
+    g_holder.Reset(::CreateFileA(store.ManifestPath(RowSp2).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(g_holder.IsValid());
+    g_heldMoveFailures = 0;
+    GetRepairSystemCalls().moveFileEx = MoveReleasingHolder;
+    EXPECT_EQ(RepairFixed, Run());
+    g_holder.Reset();
+    EXPECT_EQ(1, g_heldMoveFailures);
+    EXPECT_TRUE(store.ManifestCorrect(RowSp2));
+}
+
+TEST_F(ManifestRepair, NewFileThatCannotBeCreatedLeavesTheManifestAsItWas) {
+    store.InstallAll();
+    store.WriteManifest(RowSp1, "old");
+    // A folder of the new file's name makes its creation fail.
+    const std::string blocker = store.ManifestsFolder() + SideBySideStore::NewFileName(RowSp1, ThisProcess());
+    ASSERT_TRUE(::CreateDirectoryA(blocker.c_str(), nullptr));
+    RepairResult result = Run();
+    const bool blockerStayed = (::GetFileAttributesA(blocker.c_str()) &
+                                FILE_ATTRIBUTE_DIRECTORY) != 0;
+    RemovePath(blocker);
+    EXPECT_EQ(RepairFailed, result);  // not 3: the critical manifest is still there
+    EXPECT_TRUE(blockerStayed);
+    EXPECT_EQ("old", store.Manifest(RowSp1));
+}
+
+// A manifest of 4 GiB and 3544 bytes whose first 3544 bytes are right, made
+// sparse so that it takes no room on the disk.
+TEST_F(ManifestRepair, ManifestOfMoreThanFourGibibytesIsRewritten) {
+    store.InstallAll();
+    ULARGE_INTEGER freeBefore = {}, freeAfter = {};
+    ASSERT_TRUE(::GetDiskFreeSpaceExA(store.Folder().c_str(), &freeBefore, nullptr, nullptr));
+    {
+        FileHandle file(::CreateFileA(store.ManifestPath(Row40).c_str(), GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file.IsValid());
+        LONG high = 1;
+        ::SetFilePointer(file.Get(), static_cast<LONG>(store.EmbeddedManifest(Row40).size()),
+                         &high, FILE_BEGIN);
+        ASSERT_TRUE(::SetEndOfFile(file.Get()));
+    }
+    ASSERT_TRUE(::GetDiskFreeSpaceExA(store.Folder().c_str(), &freeAfter, nullptr, nullptr));
+    DWORD high = 0;
+    DWORD low = 0;
+    {
+        FileHandle file(::CreateFileA(store.ManifestPath(Row40).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        low = ::GetFileSize(file.Get(), &high);
+    }
+    ASSERT_EQ(1u, high);
+    ASSERT_EQ(store.EmbeddedManifest(Row40).size(), low);
+    // Sparse: far less than the 4 GiB went from the free space.
+    ASSERT_LT(freeBefore.QuadPart - std::min(freeBefore.QuadPart, freeAfter.QuadPart),
+              1ull << 30);
+    EXPECT_EQ(RepairFixed, Run());
+    EXPECT_TRUE(store.ManifestCorrect(Row40));
+    EXPECT_EQ(RepairAllCorrect, Run());
+}
+
+// --- Links in place of manifests, made from the Linux side. ---
+
+class ManifestLinks : public ManifestRepair {
+protected:
+    // Links that a failed test leaves, dangling ones among them, are not
+    // seen from the Windows side: they go from the host's side.
+    void TearDown() override {
+        std::string command = "rm -f";
+        for (int row = 0; row < SideBySideStore::RowCount; ++row)
+            command += " '" + store.UnixPath(store.ManifestPath(row)) + "'";
+        EXPECT_TRUE(RunOnHost(command));
+        ManifestRepair::TearDown();
+    }
+
+    bool LinkOnHost(const std::string& target, const std::string& link, bool symbolic) {
+        return RunOnHost(std::string("ln ") + (symbolic ? "-s '" : "'") +
+                         store.UnixPath(target) + "' '" + store.UnixPath(link) + "'");
+    }
+
+    // Runs a shell command on the host; false when it failed. The shell
+    // writes a marker file when the command succeeded, which the test waits
+    // for: Wine gives no waitable handle for a host process.
+    bool RunOnHost(const std::string& shellCommand) {
+        const std::string marker = outside_ / "host-command-done";
+        RemovePath(marker);
+        const std::string command = "Z:\\bin\\sh -c \"" + shellCommand + " && : > '" +
+                                    store.UnixPath(marker) + "'\"";
+        PROCESS_INFORMATION process = {};
+        if (!StartProcess(command, 0, process)) return false;
+        ::CloseHandle(process.hProcess);
+        ::CloseHandle(process.hThread);
+        for (int i = 0; i < 300 && !PathExists(marker); ++i) ::Sleep(100);  // at most 30 s
+        const bool done = PathExists(marker);
+        RemovePath(marker);
+        return done;
+    }
+
+    ScratchFolder outside_{"outside-store"};
+};
+
+TEST_F(ManifestLinks, HardLinkedManifestsOfTwoRowsAreBothRepaired) {
+    const int first = 4, second = 5;  // the two 4.0 SP2 components
+    const std::string firstCorrect = SideBySideStore::EmbeddedManifest(first);
+    for (const std::string& shared : {std::string("old shared manifest"), firstCorrect}) {
+        SCOPED_TRACE(shared == firstCorrect ? "first row's bytes" : "wrong bytes");
+        store.InstallAll();
+        store.WriteManifest(first, shared);
+        RemovePath(store.ManifestPath(second));
+        ASSERT_TRUE(LinkOnHost(store.ManifestPath(first), store.ManifestPath(second), false));
+        ASSERT_EQ(shared, store.Manifest(second));
+        EXPECT_EQ(RepairFixed, Run());
+        EXPECT_TRUE(store.ManifestCorrect(first));
+        EXPECT_TRUE(store.ManifestCorrect(second));
+        EXPECT_EQ(RepairAllCorrect, Run());
+    }
+}
+
+TEST_F(ManifestLinks, SymbolicLinkIsReplacedAndItsTargetNeverWritten) {
+    const std::string target = outside_ / "outside.manifest";
+    const std::string outsideBytes = "a file outside the store";
+    ASSERT_TRUE(WriteFileBytes(target, outsideBytes));
+    store.InstallAll();
+    RemovePath(store.ManifestPath(RowSp1));
+    ASSERT_TRUE(LinkOnHost(target, store.ManifestPath(RowSp1), true));
+    ASSERT_EQ(outsideBytes, store.Manifest(RowSp1));
+
+    EXPECT_EQ(RepairFixed, Run());
+    EXPECT_EQ(outsideBytes, ReadFileBytes(target));
     EXPECT_TRUE(store.ManifestCorrect(RowSp1));
+    // The manifest is a file of its own now: changing the old target leaves it.
+    ASSERT_TRUE(WriteFileBytes(target, "changed"));
+    EXPECT_TRUE(store.ManifestCorrect(RowSp1));
+    EXPECT_EQ(RepairAllCorrect, Run());
+}
+
+TEST_F(ManifestLinks, DanglingLinkIsReplacedAndNothingIsCreatedAtItsTarget) {
+    const std::string target = outside_ / "nothing-here.manifest";
+    store.InstallAll();
+    for (int row : {Row40, RowSp1Res}) {
+        SCOPED_TRACE(row);
+        RemovePath(store.ManifestPath(row));
+        ASSERT_TRUE(LinkOnHost(target, store.ManifestPath(row), true));
+    }
+    EXPECT_EQ(RepairFixed, Run());
+    EXPECT_FALSE(PathExists(target));
+    EXPECT_TRUE(store.ManifestCorrect(Row40));
+    EXPECT_TRUE(store.ManifestCorrect(RowSp1Res));
+    EXPECT_EQ(RepairAllCorrect, Run());
+    EXPECT_FALSE(PathExists(target));
+}
+
+// --- New files left behind by earlier runs. ---
+
+// A process that has ended, and the identity it had.
+ProcessIdentity EndedProcess() {
+    PROCESS_INFORMATION process = {};
+    EXPECT_TRUE(StartProcess("cmd.exe /c exit 0", 0, process));
+    ProcessIdentity identity = IdentityOf(process.hProcess, process.dwProcessId);
+    ::WaitForSingleObject(process.hProcess, 60000);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    return identity;
+}
+
+// A process that runs (suspended) until the object goes.
+class RunningProcess {
+public:
+    RunningProcess() { EXPECT_TRUE(StartProcess("cmd.exe", CREATE_SUSPENDED, process_)); }
+    ~RunningProcess() { End(); }
+    void End() {
+        if (!process_.hProcess) return;
+        ::TerminateProcess(process_.hProcess, 0);
+        ::WaitForSingleObject(process_.hProcess, 60000);
+        ::CloseHandle(process_.hProcess);
+        ::CloseHandle(process_.hThread);
+        process_.hProcess = nullptr;
+    }
+    ProcessIdentity Identity() const { return IdentityOf(process_.hProcess, process_.dwProcessId); }
+
+private:
+    PROCESS_INFORMATION process_ = {};
+};
+
+TEST_F(ManifestRepair, NewFilesLeftByEndedRunsAreDeletedWhateverTheRowsOutcome) {
+    const ProcessIdentity ended = EndedProcess();
+    struct Case {
+        const char* name;
+        int row;
+        void (*prepare)(SideBySideStore&, int row);
+        RepairResult result;
+    } cases[] = {
+        {"manifest correct", Row40, [](SideBySideStore&, int) {}, RepairAllCorrect},
+        {"manifest repaired", RowSp1,
+         [](SideBySideStore& s, int row) { s.WriteManifest(row, "old"); }, RepairFixed},
+        {"DLL absent", RowSp2, [](SideBySideStore& s, int row) { s.RemoveDll(row); },
+         RepairFixed},
+        {"rewrite failed", RowSp1Res,
+         [](SideBySideStore& s, int row) {
+             RemovePath(s.ManifestPath(row));
+             ::CreateDirectoryA(s.ManifestPath(row).c_str(), nullptr);
+         },
+         RepairCriticalMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.InstallAll();
+        c.prepare(store, c.row);
+        const std::vector<std::string> leftovers = {SideBySideStore::NewFileName(c.row, ended),
+                                                    SideBySideStore::NewFileName(c.row, ThisProcess())};
+        for (const std::string& name : leftovers)
+            ASSERT_TRUE(WriteFileBytes(store.ManifestsFolder() + name, "half a manif"));
+        EXPECT_EQ(c.result, Run());
+        EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(c.row));
+        RemovePath(store.ManifestPath(c.row));
+    }
+}
+
+TEST_F(ManifestRepair, NewFileOfARunningProcessStaysUntilThatProcessEnds) {
+    RunningProcess writer;
+    ProcessIdentity running = writer.Identity();
+    ProcessIdentity reused = running;  // the same id, given to a later process
+    reused.created.dwLowDateTime ^= 1;
+    store.InstallAll();
+    const std::string live = SideBySideStore::NewFileName(Row40, running);
+    ASSERT_TRUE(WriteFileBytes(store.ManifestsFolder() + live, "being written"));
+    ASSERT_TRUE(WriteFileBytes(store.ManifestsFolder() + SideBySideStore::NewFileName(Row40, reused), "left"));
+    EXPECT_EQ(RepairAllCorrect, Run());
+    EXPECT_EQ(std::vector<std::string>{live}, store.FilesBesideManifest(Row40));
+    writer.End();
+    EXPECT_EQ(RepairAllCorrect, Run());
+    EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(Row40));
+}
+
+TEST_F(ManifestRepair, FilesBesideTheManifestOfOtherNamesAreLeftAlone) {
+    store.InstallAll();
+    const std::string manifest = std::string(SideBySideStore::Rows[RowSp2].folder) + ".Manifest";
+    std::vector<std::string> others = {
+        manifest + ".bak",
+        manifest + ".12345678.new",
+        manifest + ".0000ABCD.0123456789ABCDEF.new.txt",
+        manifest + ".0000abcd.0123456789abcdef.new",
+        manifest + ".0000ABCD.0123456789ABCDEG.new",
+    };
+    std::sort(others.begin(), others.end());
+    for (const std::string& name : others)
+        ASSERT_TRUE(WriteFileBytes(store.ManifestsFolder() + name, "someone else's"));
+    EXPECT_EQ(RepairAllCorrect, Run());
+    EXPECT_EQ(others, store.FilesBesideManifest(RowSp2));
 }
 
 int g_failingResource = 0;
@@ -226,7 +631,7 @@ TEST_F(ManifestRepair, EmbeddedManifestThatFailsToLoadGivesTwentyAndOtherRowsGoO
         SCOPED_TRACE(c.name);
         // The SP1 component fails to load while its manifest is missing, so
         // the critical test fails too; 20 outranks it.
-        for (int row = 0; row < ManifestCatalogueSize; ++row) store.InstallDll(row);
+        for (int row = 0; row < SideBySideStore::RowCount; ++row) store.InstallDll(row);
         g_failingResource = 130;
         c.install(GetRepairSystemCalls());
         EXPECT_EQ(RepairResourceFailure, Run());

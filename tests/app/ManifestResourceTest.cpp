@@ -1,7 +1,9 @@
 // The six embedded manifests: their files have the documented sizes, and the
 // resources built into the shipped executable and this test program equal them.
 #include "ManifestCatalogue.h"
+#include "SideBySideStore.h"
 #include "TestSupport.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -82,15 +84,17 @@ TEST(ManifestResources, ShippedExecutableCarriesNoOtherManifest) {
     EXPECT_EQ((std::vector<int>{128, 129, 130, 131, 132, 133}), ids);
 }
 
+// Every field of every row against the tests' own spelling of the six rows.
 TEST(ManifestCatalogue, RowsInOrderWithTheirResourcesAndCriticalFlags) {
-    ASSERT_EQ(6, ManifestCatalogueSize);
+    ASSERT_EQ(SideBySideStore::RowCount, ManifestCatalogueSize);
     for (int row = 0; row < ManifestCatalogueSize; ++row) {
-        EXPECT_EQ(128 + row, ManifestCatalogue[row].manifestResourceId);
-        EXPECT_EQ(row == 2 || row == 3, ManifestCatalogue[row].critical);
+        SCOPED_TRACE(row);
+        const StoreRow& expected = SideBySideStore::Rows[row];
+        EXPECT_EQ(expected.folder, WideToAnsi(ManifestCatalogue[row].assemblyDirectory));
+        EXPECT_EQ(expected.dll, WideToAnsi(ManifestCatalogue[row].dllFileName));
+        EXPECT_EQ(expected.resourceId, ManifestCatalogue[row].manifestResourceId);
+        EXPECT_EQ(expected.critical, ManifestCatalogue[row].critical);
     }
-    EXPECT_STREQ(L"x86_Microsoft.MSXML2R_6bd6b9abf345378f_4.1.0.0_x-ww_29c3ad6a",
-                 ManifestCatalogue[3].assemblyDirectory);
-    EXPECT_STREQ(L"msxml4r.dll", ManifestCatalogue[3].dllFileName);
 }
 
 }  // namespace

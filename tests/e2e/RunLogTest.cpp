@@ -133,13 +133,13 @@ TEST_F(RunLog, EntriesOfARunOverACorrectStore) {
         Entry("Info", "SxsMender", 119, "VerifyVersionInfo returned 0x00000001."),
         Entry("Info", "SxsMender", 137, "Repairing manifests in '" + storeFolder + "'."),
     };
-    for (int row = 0; row < ManifestCatalogueSize; ++row) {
-        const ManifestEntry& entry = ManifestCatalogue[row];
+    for (int row = 0; row < SideBySideStore::RowCount; ++row) {
+        const StoreRow& entry = SideBySideStore::Rows[row];
         expected.push_back(Entry("Info", "SxsMender", 157,
                                  "Checking for existence of '" + store.DllPath(row) + "'."));
         expected.push_back(Entry("Info", "SxsMender", 173,
                                  "File exists; loading resource " +
-                                     std::to_string(entry.manifestResourceId) + " with size " +
+                                     std::to_string(entry.resourceId) + " with size " +
                                      std::to_string(store.EmbeddedManifest(row).size()) + "."));
         expected.push_back(Entry("Info", "SxsMender", 195,
                                  "Checking for manifest at '" + store.ManifestPath(row) + "'."));
@@ -163,13 +163,13 @@ TEST_F(RunLog, EntriesOfARunOverAnEmptyStore) {
         Entry("Info", "SxsMender", 137,
               "Repairing manifests in '" + WindowsFolder() + "\\WinSxS\\'."),
     };
-    for (int row = 0; row < ManifestCatalogueSize; ++row) {
+    for (int row = 0; row < SideBySideStore::RowCount; ++row) {
         expected.push_back(Entry("Info", "SxsMender", 157,
                                  "Checking for existence of '" + store.DllPath(row) + "'."));
         expected.push_back(Entry("Info", "SxsMender", 283,
                                  "DLL '" + store.DllPath(row) +
                                      "' not installed; checking for extraneous manifest."));
-        if (ManifestCatalogue[row].critical)
+        if (SideBySideStore::Rows[row].critical)
             expected.push_back(Entry("Error", "SxsMender", 334,
                                      "One or more of the critical files '" + store.DllPath(row) +
                                          "' or '" + store.ManifestPath(row) +
@@ -209,8 +209,16 @@ TEST_F(RunLog, EntriesOfRepairsDeletionsAndFailures) {
     EXPECT_TRUE(contains(
         Entry("Info", "SxsMender", 265, "Successfully wrote '" + store.ManifestPath(0) + "'.")));
     EXPECT_TRUE(contains(Entry("Warning", "SxsMender", 238, "Manifest doesn't exist.")));
-    EXPECT_TRUE(contains(Entry("Error", "SxsMender", 272,
-                               "Couldn't open '" + store.ManifestPath(4) + "' for writing!")));
+    // The new file written beside the directory cannot replace it; its name
+    // carries the process's id and creation time.
+    const std::string replaceFailed = Entry("Error", "SxsMender", 268,
+                                            "Couldn't replace '" + store.ManifestPath(4) +
+                                                "' with '" + store.ManifestPath(4) + ".");
+    const std::string accessDenied = ".new'. Error 0x00000005: ";
+    EXPECT_EQ(1, std::count_if(entries.begin(), entries.end(), [&](const std::string& entry) {
+                  return entry.compare(0, replaceFailed.size(), replaceFailed) == 0 &&
+                         entry.find(accessDenied) == replaceFailed.size() + 25;  // PPPPPPPP.TTTTTTTTTTTTTTTT
+              }));
     EXPECT_TRUE(contains(Entry("Error", "ResourceManifests", 287,
                                "Manifest file '" + store.ManifestPath(5) +
                                    "' exists, but no DLL is present!")));
