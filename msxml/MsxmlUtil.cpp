@@ -114,9 +114,9 @@ void LoadFromSystemFolder(LibraryHandle& library) {
 }
 
 // Last place: what remains of the system's search order for the bare name
-// without the program's folder, the current folder and the system folder
-// (the place before): the first file named msxml4.dll that exists in the
-// remaining folders, loaded by its full path.
+// without the program's folder and the current folder (the Windows folder,
+// then the folders of PATH): the first file named msxml4.dll that exists in
+// them, loaded by its full path.
 void LoadFromSearchPath(LibraryHandle& library) {
     if (IsSeverityEnabled(LogSeverity::Debug))
         LogFormat(LogSeverity::Debug, Category, SourceFile, 306, "Loading msxml4.dll from '%s'.",
