@@ -1,7 +1,7 @@
 #include "ConfigRun.h"
 
 #include "KeyAccess.h"
-#include "LogSystemCalls.h"
+#include "RegistrySystemCalls.h"
 #include "Logging.h"
 #include "MutexProbe.h"
 #include "Registry.h"
@@ -192,7 +192,7 @@ int RunConfigClient(HMODULE module, int argc, char** argv) {
         std::string option = argv[at];
         std::string value = at + 1 < argc ? argv[at + 1] : "";
         if (option == "--deny-key-creation") {
-            GetLogSystemCalls().regCreateKeyEx = CreateKeyWithoutTheRight;
+            GetRegistrySystemCalls().regCreateKeyEx = CreateKeyWithoutTheRight;
         } else if (option == "--null-module") {
             module = nullptr;
         } else if (option == "--init-twice") {

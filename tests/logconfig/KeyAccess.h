@@ -27,7 +27,7 @@ private:
 // RegCreateKeyExA as a process gets it that may not create keys below
 // HKEY_LOCAL_MACHINE, which Wine never refuses: an existing key is opened,
 // a missing one is not created and fails with ERROR_ACCESS_DENIED. Put in
-// GetLogSystemCalls().regCreateKeyEx.
+// GetRegistrySystemCalls().regCreateKeyEx.
 LONG WINAPI CreateKeyWithoutTheRight(HKEY root, LPCSTR path, DWORD reserved, LPSTR keyClass,
                                      DWORD options, REGSAM access,
                                      LPSECURITY_ATTRIBUTES security, PHKEY key,

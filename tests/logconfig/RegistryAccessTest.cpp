@@ -1,7 +1,7 @@
 // The registry access functions of the logging library, on a key of this
 // test program's own below HKEY_CURRENT_USER.
 #include "KeyAccess.h"
-#include "LogSystemCalls.h"
+#include "RegistrySystemCalls.h"
 #include "Registry.h"
 #include "TestSupport.h"
 #include "TextConversion.h"
@@ -69,12 +69,12 @@ TEST_F(RegistryAccessTest, OpenAndCreateReportTheirStatusAsLastError) {
 // A process that may not create keys still opens the existing ones.
 TEST_F(RegistryAccessTest, DeniedCreationReportsItsStatusAndOpensExistingKeys) {
     std::string missing = path_ + "\\Denied";
-    GetLogSystemCalls().regCreateKeyEx = CreateKeyWithoutTheRight;
+    GetRegistrySystemCalls().regCreateKeyEx = CreateKeyWithoutTheRight;
     ::SetLastError(Untouched);
     RegistryKey none = CreateRegistryKey(HKEY_CURRENT_USER, missing.c_str(), KEY_READ);
     DWORD error = ::GetLastError();
     RegistryKey existing = CreateRegistryKey(HKEY_CURRENT_USER, path_.c_str(), KEY_READ);
-    GetLogSystemCalls() = LogSystemCalls();
+    GetRegistrySystemCalls() = RegistrySystemCalls();
     EXPECT_FALSE(none.IsValid());
     EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), error);
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, missing));

@@ -1,6 +1,6 @@
 #include "Registry.h"
 
-#include "LogSystemCalls.h"
+#include "RegistrySystemCalls.h"
 #include "TextConversion.h"
 
 #include <cstring>
@@ -59,9 +59,9 @@ RegistryKey OpenRegistryKey(HKEY root, const char* path, REGSAM access) {
 
 RegistryKey CreateRegistryKey(HKEY root, const char* path, REGSAM access) {
     HKEY key = nullptr;
-    if (!Succeeded(GetLogSystemCalls().regCreateKeyEx(root, path, 0, nullptr,
-                                                      REG_OPTION_NON_VOLATILE, access, nullptr,
-                                                      &key, nullptr)))
+    if (!Succeeded(GetRegistrySystemCalls().regCreateKeyEx(root, path, 0, nullptr,
+                                                           REG_OPTION_NON_VOLATILE, access, nullptr,
+                                                           &key, nullptr)))
         return RegistryKey();
     return RegistryKey(key);
 }
