@@ -239,6 +239,15 @@ bool PutNewFileInPlace(const std::wstring& newPath, const std::wstring& manifest
 
 }  // namespace
 
+FileHandle OpenInstalledManifest(const std::wstring& manifestPath) {
+    FileHandle file = CreateFileByPath(manifestPath, OPEN_EXISTING, GENERIC_READ, FILE_SHARE_READ,
+                                       0, nullptr, nullptr);
+    if (!file.IsValid())
+        LogFailure(201, L"Couldn't open '%s' for reading. Error 0x%08X: %s", ::GetLastError(),
+                   manifestPath);
+    return file;
+}
+
 bool RewriteThroughNewFile(const std::wstring& manifestPath, const void* bytes, DWORD size) {
     // Windows replaces no read-only file. The attributes belong to the file
     // a name reaches: where the manifest's place is a link (or another

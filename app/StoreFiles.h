@@ -1,6 +1,8 @@
-// How the repair changes files of the store: a manifest is rewritten through
-// a new file of this process's own, and a file that must not stay (a new file
-// left behind, an orphaned manifest or catalog) is deleted by one rule.
+// How the repair opens and changes files of the store: an installed manifest
+// is read through one open that says why it failed, a manifest is rewritten
+// through a new file of this process's own, and a file that must not stay (a
+// new file left behind, an orphaned manifest or catalog) is deleted by one
+// rule.
 //
 // The new file's name is the manifest's file name followed by
 // ".PPPPPPPP.TTTTTTTTTTTTTTTT.new": the writing process's id and creation time
@@ -8,9 +10,17 @@
 // new file whose process no longer runs is known to be left by a killed run.
 #pragma once
 
+#include "UniqueHandle.h"
+
 #include <windows.h>
 
 #include <string>
+
+// Opens the installed manifest at `manifestPath` for reading, sharing reading
+// alone. When it cannot be opened (another program holds it without sharing,
+// say), error entry 201 names the path and the system's reason, and the
+// handle is invalid.
+FileHandle OpenInstalledManifest(const std::wstring& manifestPath);
 
 // Writes `size` bytes to this process's new file beside the manifest at
 // `manifestPath`, flushed and closed, and puts it in the manifest's place in

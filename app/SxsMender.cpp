@@ -117,11 +117,10 @@ bool LoadEmbeddedManifest(int32_t resourceId, EmbeddedManifest& manifest) {
 bool InstalledManifestDiffers(const std::wstring& manifestPath,
                               const EmbeddedManifest& manifest) {
     RepairLog(LogSeverity::Info, 199, L"Manifest exists; checking contents.");
-    FileHandle file = CreateFileByPath(manifestPath, OPEN_EXISTING, GENERIC_READ,
-                                       FILE_SHARE_READ, 0, nullptr, nullptr);
-    // A failed open makes the size query fail too: the all-ones size differs.
-    // So does a size of 4 GiB or more, whatever its low part; it is shown as
-    // the all-ones size too.
+    FileHandle file = OpenInstalledManifest(manifestPath);
+    if (!file.IsValid()) return true;  // its entry says why
+    // A size of 4 GiB or more differs, whatever its low part; it is shown as
+    // the all-ones size.
     DWORD sizeHigh = 0;
     DWORD fileSize = ::GetFileSize(file.Get(), &sizeHigh);
     if (sizeHigh != 0) fileSize = INVALID_FILE_SIZE;

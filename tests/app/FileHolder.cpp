@@ -3,6 +3,8 @@
 // sets the event named <ready> and then:
 //   for <path> <ms> <ready>           keeps it open, sharing nothing, for <ms>
 //                                     milliseconds of its own, then closes it
+//   until <path> <release> <ready>    keeps it open, sharing nothing, until
+//                                     the event <release> is set
 //   deleting <path> <release> <ready> opens it for deletion, sharing reading,
 //                                     writing and deletion, marks it for
 //                                     deletion and keeps it open until the
@@ -45,8 +47,9 @@ bool MarkForDeletion(HANDLE file) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (argc != 5 || (mode != "for" && mode != "deleting")) {
+    if (argc != 5 || (mode != "for" && mode != "until" && mode != "deleting")) {
         std::fprintf(stderr, "usage: file_holder for <path> <ms> <ready>\n"
+                             "       file_holder until <path> <release> <ready>\n"
                              "       file_holder deleting <path> <release> <ready>\n");
         return 100;
     }

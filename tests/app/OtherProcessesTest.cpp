@@ -2,8 +2,8 @@
 // (file_holder.exe) for a while, one that is deleting a file the repair
 // wants to delete, and the run that wrote a new file, which may still run
 // and not let this process ask about it.
-#include "ChildProcess.h"
 #include "FailingRepairCalls.h"
+#include "FileHolderProcess.h"
 #include "RegistrySnapshot.h"
 #include "RepairSystemCalls.h"
 #include "SideBySideStore.h"
@@ -21,40 +21,6 @@ const int RowSp2 = 4;  // MSXML 4.0 SP2 component, not critical
 // The writer of a new file that no process in this prefix has: OpenProcess
 // answers "no such process" for it.
 const ProcessIdentity Gone = {0xFFFFFFF0, {0x12345678, 0x01DC0000}};
-
-// file_holder.exe holding one file; it lets go and ends when the object goes
-// at the latest.
-class Holder {
-public:
-    // `mode` and `argument` as file_holder.exe takes them; the file is held
-    // once Ready() returned true.
-    Holder(const std::string& mode, const std::string& path, const std::string& argument)
-        : ready_(::CreateEventA(nullptr, TRUE, FALSE, readyName_.c_str())),
-          release_(::CreateEventA(nullptr, TRUE, FALSE, releaseName_.c_str())) {
-        const std::string program = std::string(SXS_TEST_BIN) + "\\app\\file_holder.exe";
-        process_ = StartedProcess("\"" + program + "\" " + mode + " \"" + path + "\" " +
-                                (argument.empty() ? releaseName_ : argument) + " " + readyName_);
-    }
-    ~Holder() {
-        Release();
-        process_.Wait(60000);
-    }
-
-    bool Ready() const {
-        if (!process_) return false;
-        const HANDLE either[] = {ready_.Get(), process_.Handle()};
-        return ::WaitForMultipleObjects(2, either, FALSE, 60000) == WAIT_OBJECT_0;
-    }
-    void Release() const { ::SetEvent(release_.Get()); }
-    // The holder's exit code once it has ended.
-    int Exit() const { return process_.Wait(60000); }
-
-private:
-    std::string readyName_ = UniqueName("holder-ready");
-    std::string releaseName_ = UniqueName("holder-release");
-    FileHandle ready_, release_;
-    StartedProcess process_;
-};
 
 int g_sharedMoveFailures = 0;
 BOOL WINAPI CountingMove(LPCSTR from, LPCSTR to, DWORD flags) {
@@ -82,7 +48,7 @@ protected:
 TEST_F(OtherProcesses, ManifestHeldForHalfASecondIsWaitedOut) {
     store.InstallAll();
     store.WriteManifest(RowSp2, "old");
-    Holder holder("for", store.ManifestPath(RowSp2), "500");
+    FileHolderProcess holder("for", store.ManifestPath(RowSp2), "500");
     ASSERT_TRUE(holder.Ready());
     g_sharedMoveFailures = 0;
     GetRepairSystemCalls().moveFileEx = CountingMove;
@@ -125,7 +91,7 @@ TEST_F(OtherProcesses, FileAnotherProgramIsDeletingCountsAsDeleted) {
     for (const StrayCase& stray : StrayCases) {
         SCOPED_TRACE(stray.name);
         const std::string path = PrepareStray(store, stray);
-        Holder holder("deleting", path, "");
+        FileHolderProcess holder("deleting", path, "");
         ASSERT_TRUE(holder.Ready());
         EXPECT_EQ(stray.result, Run());
         holder.Release();

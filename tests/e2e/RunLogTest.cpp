@@ -1,6 +1,7 @@
 // The shipped sxsmender.exe with logging switched on in the prefix's
 // registry: the settings it creates, the log header and the exact entries of
 // the shell and the repair.
+#include "FileHolderProcess.h"
 #include "ShippedRun.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,35 @@ TEST_F(RunLog, EntriesOfRepairsDeletionsAndFailures) {
                          "not be repaired."));
     EXPECT_TRUE(store.ManifestCorrect(0));
     EXPECT_TRUE(store.ManifestCorrect(1));
+}
+
+// Another program holds the critical SP1 manifest open, sharing nothing: the
+// run says so, with the system's reason, and reports no size of a file it
+// could not open. The replace fails too, and the manifest stays as it was.
+TEST_F(RunLog, ManifestHeldWithoutSharingIsLoggedAsNotOpenedForReading) {
+    const int RowSp1 = 2;
+    const std::string manifest = store.ManifestPath(RowSp1);
+    store.InstallAll();
+    ConfigureDetailedColumns();
+    FileHolderProcess holder("until", manifest, "");
+    ASSERT_TRUE(holder.Ready());
+    EXPECT_EQ(2, Run());
+    holder.Release();
+    EXPECT_EQ(0, holder.Exit());
+
+    const std::vector<std::string> rows = LogRows(ShellAndRepairEntries(), {"SxsMender"});
+    const auto checking = std::find(rows.begin(), rows.end(),
+                                    "Info 195 Checking for manifest at '" + manifest + "'.");
+    ASSERT_LE(4, rows.end() - checking) << "no check of " << manifest;
+    EXPECT_EQ((std::vector<std::string>{
+                  "Info 199 Manifest exists; checking contents.",
+                  "Error 201 Couldn't open '" + manifest + "' for reading. " +
+                      LoggedError(ERROR_SHARING_VIOLATION),
+                  "Info 246 Attempting to repair manifest '" + manifest + "'.",
+              }),
+              std::vector<std::string>(checking + 1, checking + 4));
+    for (const std::string& row : rows) EXPECT_EQ(std::string::npos, row.find("-1")) << row;
+    EXPECT_TRUE(store.ManifestCorrect(RowSp1));
 }
 
 TEST_F(RunLog, UnsupportedWindowsIsLoggedAndNothingElseOfTheRepair) {

@@ -110,12 +110,15 @@ TEST_F(LogFileLinks, InAFolderThatLeadsElsewhereOnlyAPlainFileIsALog) {
             SCOPED_TRACE(std::string(fileIsALink ? "link, " : "plain file, ") + start.name);
             ASSERT_TRUE(WriteFileBytes(target, OutsideBytes));
             RunOnHost("rm -f '" + UnixPath(logThere) + "'");
-            if (fileIsALink) ASSERT_TRUE(LinkOnHost(target, logThere, true));
+            if (fileIsALink) {
+                ASSERT_TRUE(LinkOnHost(target, logThere, true));
+            }
             EXPECT_EQ(fileIsALink, StartAndLog(start, linkedFolder_ + "\\linked.log"))
                 << "logging off";
             EXPECT_EQ(OutsideBytes, ReadFileBytes(target));
-            if (!fileIsALink)
+            if (!fileIsALink) {
                 EXPECT_NE(std::string::npos, ReadFileBytes(logThere).find("an entry\r\n"));
+            }
         }
     }
     RunOnHost("rm -f '" + UnixPath(logThere) + "'");

@@ -135,6 +135,12 @@ std::string OpenedUrlsFile() {
     return path;
 }
 
+std::string UniqueName(const std::string& prefix) {
+    static int counter = 0;
+    return prefix + "-" + std::to_string(::GetCurrentProcessId()) + "-" +
+           std::to_string(::GetTickCount()) + "-" + std::to_string(++counter);
+}
+
 std::string AwaitOpenedUrls() {
     for (int i = 0; i < 300 && ReadFileBytes(OpenedUrlsFile()).empty(); ++i) ::Sleep(100);
     return ReadFileBytes(OpenedUrlsFile());

@@ -19,6 +19,9 @@ void RemovePath(const std::string& path);
 // Creates a folder and its parents.
 void CreateFolders(const std::string& path);
 
+// A unique name for an event, a log file or a folder of one test.
+std::string UniqueName(const std::string& prefix);
+
 // Deletes a registry key and everything below it.
 void DeleteRegistryTree(HKEY root, const std::string& path);
 void SetRegistryDword(HKEY root, const std::string& path, const char* name, DWORD value);
