@@ -2,9 +2,13 @@
 # Checks the shipped executable: a 32-bit Windows GUI program that imports
 # only the system's known DLLs (so no MinGW DLL) and only functions that
 # Windows XP SP3 provides (the reviewed list in xp-sp3-imports.txt; a new
-# import must be checked against XP and added there).
+# import must be checked against XP and added there), and, when a README is
+# given, that the size it states ("Small: about N bytes") is within 2% of the
+# built size.
+# Usage: check-executable.sh <sxsmender.exe> [<README.md>]
 set -euo pipefail
 exe=$1
+readme=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 header=$(i686-w64-mingw32-objdump -p "$exe")
 status=0
@@ -27,6 +31,18 @@ size=$(stat -c %s "$exe")
 max_size=260000
 echo "sxsmender.exe: $size bytes (at most $max_size)"
 [ "$size" -le $max_size ] || { echo "larger than $max_size bytes"; status=1; }
+if [ -n "$readme" ]; then
+  stated=$(tr '\n' ' ' <"$readme" | grep -o 'Small: about [0-9,]* bytes' | head -n 1 | tr -dc '0-9')
+  if [ -z "$stated" ]; then
+    echo "$readme states no size (\"Small: about N bytes\")"
+    status=1
+  elif [ $(( (stated > size ? stated - size : size - stated) * 50 )) -gt "$size" ]; then
+    echo "$readme states about $stated bytes, more than 2% off the built $size; write about $(( (size + 500) / 1000 )),000"
+    status=1
+  else
+    echo "$readme states about $stated bytes: within 2% of $size"
+  fi
+fi
 # Every DLL the import table names must be one of the system's known DLLs,
 # which the loader never takes from the program's folder or the current one.
 allowed="advapi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll user32.dll"
