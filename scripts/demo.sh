@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds sxsmender.exe and runs it under Wine in a
-# demo prefix whose side-by-side store holds a few broken MSXML 4 entries,
-# then shows the exit code, the log and the store afterwards. Where there is
-# a display, the tool's message box shows and waits for a click.
+# demo prefix whose side-by-side store holds a few broken MSXML 4 entries.
+# It prints what it laid and broke in the store, one line per change, before
+# the run; after it the exit code with its meaning, the run's "Result:"
+# entry, the whole log and the store. Where there is a display, the tool's
+# message box shows and waits for a click.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -28,17 +30,24 @@ ROWS
 }
 
 sxs_log "filling the demo store"
+echo "The demo store before the run (C:\windows\WinSxS):"
 for row in 1 2 3 4 6; do
   read -r dir dll id < <(assembly $row)
   mkdir -p "$store/$dir"
   printf 'MZ stand-in' > "$store/$dir/$dll"
   cp "$SXS_ROOT/app/Manifest$id.manifest" "$manifests/$dir.Manifest"
+  echo "  laid:    $dir\\$dll (a stand-in) and its correct manifest"
 done
-read -r dir _ _ < <(assembly 1); rm "$manifests/$dir.Manifest"                 # missing manifest
-read -r dir _ _ < <(assembly 3); printf 'corrupt' > "$manifests/$dir.Manifest" # damaged manifest
-read -r dir _ id < <(assembly 5)                                               # leftovers without DLL
+read -r dir _ _ < <(assembly 1); rm "$manifests/$dir.Manifest"
+echo "  removed: Manifests\\$dir.Manifest (its DLL is there)"
+read -r dir _ _ < <(assembly 3); printf 'corrupt' > "$manifests/$dir.Manifest"
+echo "  damaged: Manifests\\$dir.Manifest (7 bytes of 'corrupt', a critical MSXML 4.0 SP1 one)"
+read -r dir _ id < <(assembly 5)
 cp "$SXS_ROOT/app/Manifest$id.manifest" "$manifests/$dir.Manifest"
+echo "  left:    Manifests\\$dir.Manifest (its DLL is not installed)"
 printf 'catalog' > "$manifests/$dir.cat"
+echo "  left:    Manifests\\$dir.cat (its DLL is not installed)"
+echo
 
 sxs_log "switching logging on"
 wine reg add 'HKLM\Software\Quorvant\Logging' /v Enabled /t REG_DWORD /d 1 /f </dev/null >/dev/null 2>&1
@@ -56,11 +65,29 @@ wine 'C:\SxsMender\sxsmender.exe' </dev/null
 code=$?
 set -e
 
+# The outcome text the tool shows for an exit code, from its message table
+# (the insert of the support article's address left out).
+meaning() {
+  local id
+  case $1 in
+    0) id=102 ;; 1) id=103 ;; 2) id=104 ;; 3) id=106 ;; 10) id=101 ;; *) id=105 ;;
+  esac
+  awk -v id="MessageId=$id" '
+    { sub(/\r$/, "") }
+    $0 == id { found = 1; next }
+    found && /^Language=/ { text = 1; next }
+    text && $0 == "." { exit }
+    text { printf "%s%s", sep, $0; sep = " " }' "$SXS_ROOT/app/Messages.mc" |
+    sed 's/%0$//; s/visit %1 for/visit the support article for/'
+}
+log=$WINEPREFIX/drive_c/SxsMender/sxsmender.log
+
 echo
-echo "Exit code: $code"
+echo "Exit code: $code - $(meaning "$code")"
+echo "The run's result entry: $(grep -m 1 -o 'Result: .*' "$log" 2>/dev/null | tr -d '\r' || echo '(no log)')"
 echo
 echo "Log (C:\\SxsMender\\sxsmender.log):"
-cat "$WINEPREFIX/drive_c/SxsMender/sxsmender.log" 2>/dev/null || echo "(no log)"
+cat "$log" 2>/dev/null || echo "(no log)"
 echo
 echo "MSXML 4 manifests in the store afterwards:"
 (cd "$manifests" && ls -l *MSXML2* 2>/dev/null) || true
