@@ -24,11 +24,11 @@ TEST_F(FramedRegistration, FaultingFrameIsUnwoundOnceAndTheRunGoesOn) {
         ASSERT_TRUE(::CopyFileA((std::string(SXS_TEST_BIN) + "\\e2e\\" + c.dll).c_str(),
                                 dll.c_str(), FALSE));
         SetRegistryString(HKEY_CLASSES_ROOT, ServerKey, "", dll);
-        store.WriteManifest(4, "broken");
+        store.WriteManifest(RowSp2, "broken");
         RemovePath(dll + ".frame");
 
         EXPECT_EQ(1, Run());
-        EXPECT_TRUE(store.ManifestCorrect(4));
+        EXPECT_TRUE(store.ManifestCorrect(RowSp2));
         EXPECT_EQ("dispatch 1 unwind 1", ReadFileBytes(dll + ".frame"));
         const std::vector<std::string> check = CheckEntries();
         ASSERT_FALSE(check.empty());

@@ -189,12 +189,6 @@ std::vector<std::string> ConfigTest::FileLines(const std::string& path) {
     return SplitLines(ReadFileBytes(path));
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 void ExpectHeader(const std::vector<std::string>& lines, const std::string& columnLine) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ("", lines[0]);

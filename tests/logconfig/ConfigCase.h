@@ -84,9 +84,6 @@ void RemoveRootEnabled();
 // The executable names whose per-executable keys the tests may create.
 extern const char* const ClientNames[];
 
-// ASCII lower case (the test paths are ASCII).
-std::string Lower(std::string text);
-
 // Expects the default log header: an empty line, "Logging started: " and the
 // time, an empty line, then `columnLine`; `lines` may go on with entries.
 void ExpectHeader(const std::vector<std::string>& lines, const std::string& columnLine);

@@ -8,12 +8,6 @@ std::string ChildProgram() {
     return std::string("\"") + SXS_TEST_BIN + "\\logoutput\\log_output_child.exe\"";
 }
 
-std::string UniqueName(const std::string& prefix) {
-    static int counter = 0;
-    return prefix + "-" + std::to_string(::GetCurrentProcessId()) + "-" +
-           std::to_string(::GetTickCount()) + "-" + std::to_string(++counter);
-}
-
 std::vector<StartedProcess> StartGated(
     int count, const std::function<std::string(const std::string& ready, const std::string& gate)>&
                    commandLine) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "StartedProcess.h"
+#include "TestSupport.h"
 
 #include <functional>
 #include <string>
@@ -10,9 +11,6 @@
 
 // log_output_child.exe of this build, quoted, for a command line.
 std::string ChildProgram();
-
-// A unique name for an event, a log file or a folder of one test.
-std::string UniqueName(const std::string& prefix);
 
 // Starts `count` children, each with the command line `commandLine(ready,
 // gate)` gives it: the child signals the event named `ready` (its own) once

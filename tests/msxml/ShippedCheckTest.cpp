@@ -1,5 +1,6 @@
 // The registration check inside the shipped sxsmender.exe, run from a copy in
 // a scratch folder with logging switched on: whole and broken registrations.
+#include "RegistrationCheckRows.h"
 #include "ShippedRun.h"
 
 #include <gtest/gtest.h>
@@ -41,26 +42,17 @@ protected:
 };
 
 TEST_F(ShippedCheck, WholeRegistrationIsOnlyChecked) {
-    EXPECT_EQ(std::vector<std::string>{"Info 212 Checking MSXML4 TypeLib GUIDs."},
-              RunAndTakeCheckRows());
+    EXPECT_EQ(std::vector<std::string>{CheckingRow}, RunAndTakeCheckRows());
 }
 
 TEST_F(ShippedCheck, BrokenRegistrationIsRepairedByTheDll) {
     DeleteRegistryTree(HKEY_CLASSES_ROOT, FirstTypeLibKey);
-    char folder[MAX_PATH] = {};
-    ::GetSystemDirectoryA(folder, MAX_PATH);
-    EXPECT_EQ((std::vector<std::string>{
-                  "Info 212 Checking MSXML4 TypeLib GUIDs.",
-                  "Error 269 Couldn't open '" + std::string(FirstTypeLibKey) + "' registry key. " +
-                      LoggedError(ERROR_FILE_NOT_FOUND),
-                  "Info 321 Successfully invoked DllRegisterServer in '" + std::string(folder) +
-                      "\\msxml4.dll'.",
-              }),
+    EXPECT_EQ(FirstKeyMissingRowsAnd({"Info 321 Successfully invoked DllRegisterServer in '" +
+                                      SystemFolder() + "\\msxml4.dll'."}),
               RunAndTakeCheckRows());
     EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
     // The next run finds it whole.
-    EXPECT_EQ(std::vector<std::string>{"Info 212 Checking MSXML4 TypeLib GUIDs."},
-              RunAndTakeCheckRows());
+    EXPECT_EQ(std::vector<std::string>{CheckingRow}, RunAndTakeCheckRows());
 }
 
 }  // namespace

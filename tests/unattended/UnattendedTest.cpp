@@ -60,7 +60,7 @@ protected:
         RemovePath(OpenedUrlsFile());
         // Result 3: the box, and after it the support article.
         store.InstallAll();
-        store.RemoveDll(3);
+        store.RemoveDll(RowSp1Res);
     }
 
     bool Logged(const std::string& message) const {
