@@ -1,4 +1,5 @@
 // The repair procedure against the Wine prefix's real side-by-side store.
+#include "CallerTrace.h"
 #include "FailingRepairCalls.h"
 #include "HostFiles.h"
 #include "ManifestRepairFixture.h"
@@ -524,7 +525,8 @@ TEST_F(ManifestLinks, DanglingLinkIsReplacedAndNothingIsCreatedAtItsTarget) {
 // --- New files left behind by earlier runs. ---
 
 // A process that has ended, and the identity it had.
-ProcessIdentity EndedProcess() {
+ProcessIdentity EndedProcess(const Caller& caller = Caller::current()) {
+    const CallerTrace trace(caller);
     StartedProcess process("cmd.exe /c exit 0");
     EXPECT_TRUE(process);
     ProcessIdentity identity = IdentityOf(process.Handle(), process.Id());

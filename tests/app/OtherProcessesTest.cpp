@@ -2,6 +2,7 @@
 // (file_holder.exe) for a while, one that is deleting a file the repair
 // wants to delete, and the run that wrote a new file, which may still run
 // and not let this process ask about it.
+#include "CallerTrace.h"
 #include "FailingRepairCalls.h"
 #include "ManifestRepairFixture.h"
 #include "NamedCases.h"
@@ -91,7 +92,9 @@ const StrayCase StrayCases[] = {
     {"OrphanedManifest", true, RepairFixed},
 };
 
-std::string PrepareStray(SideBySideStore& store, const StrayCase& stray) {
+std::string PrepareStray(SideBySideStore& store, const StrayCase& stray,
+                         const Caller& caller = Caller::current()) {
+    const CallerTrace trace(caller);
     store.InstallAll();
     if (stray.orphan) {
         store.RemoveDll(RowSp2);

@@ -1,6 +1,7 @@
 // The entries the repair logs for failures of the rewrite and for new files
 // left behind, with logging switched on for this test program itself and the
 // failures Windows does not produce on demand made through the seam.
+#include "CallerTrace.h"
 #include "ChildLogging.h"
 #include "FailingRepairCalls.h"
 #include "Logging.h"
@@ -40,7 +41,9 @@ protected:
         delete logFolder_;
     }
     // The repair's entries of one run as rows, without those every row makes.
-    std::vector<std::string> RunAndTakeRows(RepairResult& result) {
+    std::vector<std::string> RunAndTakeRows(RepairResult& result,
+                                            const Caller& caller = Caller::current()) {
+        const CallerTrace trace(caller);
         const size_t before = logging_->Entries().size();
         result = Run();
         std::vector<ChildLogEntry> entries = logging_->Entries();

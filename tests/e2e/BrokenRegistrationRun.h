@@ -3,6 +3,7 @@
 // deleted).
 #pragma once
 
+#include "CallerTrace.h"
 #include "RegistrationCheckRows.h"
 #include "ShippedRun.h"
 
@@ -39,7 +40,8 @@ protected:
 
     // The run got as far as logging its version, and read it with the
     // system's version functions: a planted version.dll would give 0.0.0.0.
-    void ExpectOwnVersionLogged() const {
+    void ExpectOwnVersionLogged(const Caller& caller = Caller::current()) const {
+        const CallerTrace trace(caller);
         bool started = false;
         for (const ChildLogEntry& entry : Log().Entries())
             if (entry.line == 356) {

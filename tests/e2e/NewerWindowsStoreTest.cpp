@@ -4,6 +4,7 @@
 // x86_microsoft.msxml2_6bd6b9abf345378f_4.1.0.0_none_<hash>, never in the XP
 // folder (..._x-ww_b319d8da) that the critical test looks for.
 #include "BrokenRegistrationRun.h"
+#include "NamedCases.h"
 
 #include <map>
 
@@ -123,29 +124,34 @@ protected:
 // per run, and the run ends with 0; Windows Server 2003 (5.2), the last one
 // with the XP store, still gets the test, which fails on a store of today's
 // kind. Nothing in the store changes either way.
-TEST_F(WineOwnStore, CriticalTestIsSkippedFromWindows6On) {
+struct VersionCase {
+    const char* name;  // as Wine's settings name the version
+    bool skipped;
+};
+// The cases that open the support article come last, so that a late write of
+// the browser stand-in cannot reach a case that expects none.
+const VersionCase VersionCases[] = {
+    {"vista", true}, {"win7", true}, {"win10", true}, {"win2003", false}};
+
+class WineOwnStoreAtVersion : public WineOwnStore,
+                              public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(WineOwnStoreAtVersion, CriticalTestIsSkippedFromWindows6On) {
+    const bool skipped = GetParam().skipped;
     const StoreTree before = TakeStoreTree();
     ASSERT_TRUE(HoldsTodaysSp1Dll(before));
-    struct VersionCase {
-        const char* windows;
-        bool skipped;
-    };
-    // The cases that open the support article come last, so that a late
-    // write of the browser stand-in cannot reach a case that expects none.
-    const VersionCase cases[] = {
-        {"vista", true}, {"win7", true}, {"win10", true}, {"win2003", false}};
-    for (const VersionCase& windows : cases) {
-        SCOPED_TRACE(windows.windows);
-        EXPECT_EQ(windows.skipped ? 0 : 3, RunAt(windows.windows));
-        EXPECT_EQ(ExpectedEntries(windows.skipped, windows.skipped ? AllCorrect : CriticalMissing),
-                  RunEntries(Log().Entries()));
-        EXPECT_EQ(std::vector<std::string>{}, Changes(before, TakeStoreTree()));
-        if (windows.skipped)
-            EXPECT_EQ("", OpenedUrls());
-        else
-            EXPECT_EQ("https://support.quorvant.com/ArticleViewer/511\n", AwaitOpenedUrls());
-    }
+    EXPECT_EQ(skipped ? 0 : 3, RunAt(GetParam().name));
+    EXPECT_EQ(ExpectedEntries(skipped, skipped ? AllCorrect : CriticalMissing),
+              RunEntries(Log().Entries()));
+    EXPECT_EQ(std::vector<std::string>{}, Changes(before, TakeStoreTree()));
+    if (skipped)
+        EXPECT_EQ("", OpenedUrls());
+    else
+        EXPECT_EQ("https://support.quorvant.com/ArticleViewer/511\n", AwaitOpenedUrls());
 }
+
+INSTANTIATE_TEST_SUITE_P(, WineOwnStoreAtVersion, ::testing::ValuesIn(VersionCases),
+                         CaseName());
 
 // The registration check runs there as everywhere: a broken registration is
 // re-registered, and the run still ends with 0.

@@ -1,5 +1,6 @@
 // The shipped sxsmender.exe run under Wine against the prefix's store: each
 // outcome's exit code, the files it leaves, and the support article.
+#include "NamedCases.h"
 #include "ShippedRun.h"
 
 #include <gtest/gtest.h>
@@ -62,22 +63,24 @@ TEST_F(Outcome, WindowsOlderThanXpExitsWithTenAndTouchesNothing) {
 
 // The edge of the version test: Windows 2000 (5.0) is refused and leaves the
 // store as it was; XP (5.1) is the oldest Windows whose store is repaired.
-TEST_F(Outcome, XpIsTheOldestWindowsRepaired) {
-    struct VersionCase {
-        const char* version;
-        int exitCode;
-        bool repaired;
-    };
-    const VersionCase cases[] = {{"win2k", 10, false}, {"winxp", 1, true}};
-    for (const VersionCase& windows : cases) {
-        SCOPED_TRACE(windows.version);
-        store.InstallAll();
-        store.WriteManifest(Row40, "broken");
-        SetWindowsVersion(windows.version);
-        EXPECT_EQ(windows.exitCode, Run());
-        EXPECT_EQ(windows.repaired, store.ManifestCorrect(Row40));
-        EXPECT_EQ("", OpenedUrls());
-    }
+struct VersionCase {
+    const char* name;  // as Wine's settings name the version
+    int exitCode;
+    bool repaired;
+};
+const VersionCase VersionCases[] = {{"win2k", 10, false}, {"winxp", 1, true}};
+
+class OutcomeAtVersion : public Outcome, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(OutcomeAtVersion, XpIsTheOldestWindowsRepaired) {
+    store.InstallAll();
+    store.WriteManifest(Row40, "broken");
+    SetWindowsVersion(GetParam().name);
+    EXPECT_EQ(GetParam().exitCode, Run());
+    EXPECT_EQ(GetParam().repaired, store.ManifestCorrect(Row40));
+    EXPECT_EQ("", OpenedUrls());
 }
+
+INSTANTIATE_TEST_SUITE_P(, OutcomeAtVersion, ::testing::ValuesIn(VersionCases), CaseName());
 
 }  // namespace

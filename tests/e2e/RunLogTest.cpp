@@ -1,6 +1,7 @@
 // The shipped sxsmender.exe with logging switched on in the prefix's
 // registry: the settings it creates, the log header and the exact entries of
 // the shell and the repair.
+#include "CallerTrace.h"
 #include "ShippedRun.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,9 @@ protected:
 
     // A whole run: the start in "Module", `repairRows` in "SxsMender", the
     // end in "Module", and nothing else.
-    void ExpectWholeRun(std::vector<std::string> repairRows) {
+    void ExpectWholeRun(std::vector<std::string> repairRows,
+                        const Caller& caller = Caller::current()) {
+        const CallerTrace trace(caller);
         const std::vector<ChildLogEntry> entries = ShellAndRepairEntries();
         EXPECT_EQ((std::vector<std::string>{Started, Terminating}), LogRows(entries, {"Module"}));
         EXPECT_EQ(repairRows, LogRows(entries, {"SxsMender"}));

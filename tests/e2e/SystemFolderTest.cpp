@@ -131,7 +131,8 @@ protected:
 
     // No planted DLL ran beyond the baseline; the program read its version
     // with the system's version functions (the planted ones give 0.0.0.0).
-    void ExpectNonePlantedRan() const {
+    void ExpectNonePlantedRan(const Caller& caller = Caller::current()) const {
+        const CallerTrace trace(caller);
         const std::pair<const char*, std::string> places[] = {
             {"program", program_.Path()}, {"current", current_.Path()}, {"below", below_}};
         for (const auto& place : places)

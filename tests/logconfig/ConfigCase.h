@@ -5,6 +5,7 @@
 // after every test.
 #pragma once
 
+#include "CallerTrace.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,4 +87,5 @@ extern const char* const ClientNames[];
 
 // Expects the default log header: an empty line, "Logging started: " and the
 // time, an empty line, then `columnLine`; `lines` may go on with entries.
-void ExpectHeader(const std::vector<std::string>& lines, const std::string& columnLine);
+void ExpectHeader(const std::vector<std::string>& lines, const std::string& columnLine,
+                  const Caller& caller = Caller::current());

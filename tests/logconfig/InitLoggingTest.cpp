@@ -12,7 +12,8 @@ namespace {
 const std::string DefaultColumns = "ThreadID,ModuleName,Severity,Category,Message";
 const std::string DefaultColumnLine = "ThreadID\tModuleName\tSeverity\tCategory\tMessage";
 
-void ExpectLoggingOff(const ClientReport& report) {
+void ExpectLoggingOff(const ClientReport& report, const Caller& caller = Caller::current()) {
+    const CallerTrace trace(caller);
     EXPECT_EQ(0, report.exitCode);
     EXPECT_EQ("1", report["result"]);
     EXPECT_EQ("1", report["initialized"]);
@@ -23,7 +24,8 @@ void ExpectLoggingOff(const ClientReport& report) {
     EXPECT_EQ("0", report["category:a:Module"]);
 }
 
-void ExpectFailed(const ClientReport& report) {
+void ExpectFailed(const ClientReport& report, const Caller& caller = Caller::current()) {
+    const CallerTrace trace(caller);
     EXPECT_EQ(0, report.exitCode);
     EXPECT_EQ("0", report["result"]);
     EXPECT_EQ("0", report["initialized"]);

@@ -3,6 +3,7 @@
 // whose DllRegisterServer writes the registrations back. Every key a test
 // changes is copied first and put back afterwards.
 #include "RegistrationCheckRows.h"
+#include "CallerTrace.h"
 #include "ChildLogging.h"
 #include "MsxmlKeys.h"
 #include "RegistrySnapshot.h"
@@ -56,7 +57,9 @@ protected:
 
     // The check's entries of one run as rows; each in its category and from
     // its source file.
-    std::vector<std::string> RunCheck(const std::string& options = std::string()) {
+    std::vector<std::string> RunCheck(const std::string& options = std::string(),
+                                      const Caller& caller = Caller::current()) {
+        const CallerTrace trace(caller);
         log_.RemoveLog();
         const std::string command =
             "\"" + std::string(SXS_TEST_BIN) + "\\msxml\\msxmlcheck.exe\" " + options;

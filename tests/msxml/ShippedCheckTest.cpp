@@ -1,5 +1,6 @@
 // The registration check inside the shipped sxsmender.exe, run from a copy in
 // a scratch folder with logging switched on: whole and broken registrations.
+#include "CallerTrace.h"
 #include "RegistrationCheckRows.h"
 #include "ShippedRun.h"
 
@@ -24,7 +25,8 @@ protected:
 
     // The check's rows of one run, all from .\MsxmlUtil, in one stretch
     // right after the start entry, before the repair.
-    std::vector<std::string> RunAndTakeCheckRows() {
+    std::vector<std::string> RunAndTakeCheckRows(const Caller& caller = Caller::current()) {
+        const CallerTrace trace(caller);
         EXPECT_EQ(0, Run());
         const std::vector<ChildLogEntry> entries = Log().Entries();
         std::vector<std::string> rows;
