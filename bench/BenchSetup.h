@@ -1,12 +1,12 @@
 // Shared by the benchmark programs: a log set up by hand, the way
-// InitLogging leaves it with logging on, and a clock.
+// InitLogging leaves it with logging on (the tests' own setup), and a clock.
 #pragma once
 
 #include "LogOutput.h"
+#include "LogTestSetup.h"
 
 #include <windows.h>
 
-#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -28,31 +28,13 @@ inline std::string BenchLogPath(const char* name) {
     return std::string(folder) + name;
 }
 
-// Fills the settings for `logPath` with `columns`: mask 7 (error, warning,
-// info), every category enabled unless cached otherwise. Creates the log
-// mutex; when this process created it, writes the header and releases it.
+// The log of StartTestLog for `logPath` with `columns` and mask 7 (error,
+// warning, info): every category enabled unless cached otherwise, the header
+// written by the process that creates the log mutex.
 inline void StartBenchLog(const std::string& logPath, std::initializer_list<LogColumn> columns) {
-    LogSettings& settings = g_logSettings;
-    char module[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
-    ::CharLowerA(module);
-    std::strcpy(settings.processPath, module);
-    std::strcpy(settings.modulePath, module);
-    settings.processName = std::strrchr(settings.processPath, '\\') + 1;
-    settings.moduleName = std::strrchr(settings.modulePath, '\\') + 1;
-    std::strcpy(settings.logFilePath, logPath.c_str());
-    ::CharLowerA(settings.logFilePath);
-    settings.logFileName = std::strrchr(settings.logFilePath, '\\') + 1;
-    settings.columnCount = 0;
-    for (LogColumn column : columns) settings.columns[settings.columnCount++] = column;
-    settings.defaultCategoryEnabled = true;
-    settings.categoriesInRegistry = false;
-    std::string mutexName = std::string("Quorvant Log File ") + settings.logFileName;
-    settings.mutex.Reset(::CreateMutexA(nullptr, TRUE, mutexName.c_str()));
-    if (::GetLastError() != ERROR_ALREADY_EXISTS) {
-        WriteLogHeader(false, true, true);
-        ::ReleaseMutex(settings.mutex.Get());
-    }
-    settings.severityMask = 7;
-    settings.initialized = true;
+    LogSetup setup;
+    setup.logPath = logPath;
+    setup.columns = columns;
+    setup.severityMask = 7;
+    StartTestLog(setup);
 }

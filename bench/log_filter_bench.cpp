@@ -3,6 +3,7 @@
 #include "BenchSetup.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The repair procedure against the Wine prefix's real side-by-side store.
+#include "CallerTrace.h"
 #include "FailingRepairCalls.h"
 #include "HostFiles.h"
-#include "RepairSystemCalls.h"
-#include "SideBySideStore.h"
-#include "SxsMender.h"
+#include "ManifestRepairFixture.h"
+#include "NamedCases.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +14,6 @@
 #include <vector>
 
 namespace {
-
-const int Row40 = 0;        // MSXML 4.0 component, not critical
-const int RowSp1 = 2;       // MSXML 4.0 SP1 component, critical
-const int RowSp1Res = 3;    // MSXML 4.0 SP1 resource assembly, critical
-const int RowSp2 = 4;       // MSXML 4.0 SP2 component, not critical
-
-class ManifestRepair : public ::testing::Test {
-protected:
-    void TearDown() override { GetRepairSystemCalls() = RepairSystemCalls(); }
-
-    RepairResult Run() { return RunManifestRepair("sxsmender.exe /ignored --switches"); }
-
-    SideBySideStore store;
-};
 
 TEST_F(ManifestRepair, CorrectStoreIsLeftAloneAndReportsZero) {
     store.InstallAll();
@@ -206,9 +192,11 @@ TEST_F(ManifestRepair, FailedRewriteLeavesTheInstalledManifestAsItWas) {
             store.WriteManifest(row, old);
             const std::vector<std::string> before = store.ManifestsFolderListing();
             g_standInWriteCalls = 0;
-            failure.install(GetRepairSystemCalls());
-            EXPECT_EQ(RepairFailed, Run());
-            GetRepairSystemCalls() = RepairSystemCalls();
+            {
+                const SavedSeam calls(GetRepairSystemCalls());
+                failure.install(GetRepairSystemCalls());
+                EXPECT_EQ(RepairFailed, Run());
+            }
             EXPECT_EQ(old, store.Manifest(row));
             EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(row));
             EXPECT_EQ(before, store.ManifestsFolderListing());
@@ -262,9 +250,11 @@ TEST_F(ManifestRepair, NewFileIsWrittenWholeFlushedAndClosedBeforeItReplacesTheM
     ::SetFileAttributesA(store.ManifestPath(RowSp1).c_str(), FILE_ATTRIBUTE_READONLY);
     g_move = MoveRecord();
     g_flushed = false;
-    GetRepairSystemCalls().flushFileBuffers = RecordingFlush;
-    GetRepairSystemCalls().moveFileEx = RecordingMove;
-    EXPECT_EQ(RepairFixed, Run());
+    {
+        const SavedSeam flush(GetRepairSystemCalls().flushFileBuffers, RecordingFlush);
+        const SavedSeam move(GetRepairSystemCalls().moveFileEx, RecordingMove);
+        EXPECT_EQ(RepairFixed, Run());
+    }
     EXPECT_EQ(1, g_move.calls);
     EXPECT_EQ(store.ManifestsFolder() + SideBySideStore::NewFileName(RowSp1, ThisProcess()), g_move.from);
     EXPECT_EQ(store.ManifestPath(RowSp1), g_move.to);
@@ -313,9 +303,10 @@ TEST_F(ManifestRepair, ReplaceIsRetriedWhileTheManifestIsInUse) {
         g_moveCalls = 0;
         g_sharedFailures = c.failures;
         g_moveError = c.error;
-        GetRepairSystemCalls().moveFileEx = MoveFailingAtFirst;
-        EXPECT_EQ(c.result, Run());
-        GetRepairSystemCalls() = RepairSystemCalls();
+        {
+            const SavedSeam move(GetRepairSystemCalls().moveFileEx, MoveFailingAtFirst);
+            EXPECT_EQ(c.result, Run());
+        }
         EXPECT_EQ(c.calls, g_moveCalls);
         EXPECT_EQ(c.result == RepairFixed, store.ManifestCorrect(Row40));
         EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(Row40));
@@ -344,8 +335,10 @@ TEST_F(ManifestRepair, ManifestReadByAnotherProgramIsReplacedOnceItLetsGo) {
                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(g_holder.IsValid());
     g_heldMoveFailures = 0;
-    GetRepairSystemCalls().moveFileEx = MoveReleasingHolder;
-    EXPECT_EQ(RepairFixed, Run());
+    {
+        const SavedSeam move(GetRepairSystemCalls().moveFileEx, MoveReleasingHolder);
+        EXPECT_EQ(RepairFixed, Run());
+    }
     g_holder.Reset();
     EXPECT_EQ(1, g_heldMoveFailures);
     EXPECT_TRUE(store.ManifestCorrect(RowSp2));
@@ -410,28 +403,39 @@ protected:
         for (int row = 0; row < SideBySideStore::RowCount; ++row)
             command += " '" + UnixPath(store.ManifestPath(row)) + "'";
         EXPECT_TRUE(RunOnHost(command));
-        ManifestRepair::TearDown();
     }
 
     ScratchFolder outside_{"outside-store"};
 };
 
-TEST_F(ManifestLinks, HardLinkedManifestsOfTwoRowsAreBothRepaired) {
-    const int first = 4, second = 5;  // the two 4.0 SP2 components
-    const std::string firstCorrect = SideBySideStore::EmbeddedManifest(first);
-    for (const std::string& shared : {std::string("old shared manifest"), firstCorrect}) {
-        SCOPED_TRACE(shared == firstCorrect ? "first row's bytes" : "wrong bytes");
-        store.InstallAll();
-        store.WriteManifest(first, shared);
-        RemovePath(store.ManifestPath(second));
-        ASSERT_TRUE(LinkOnHost(store.ManifestPath(first), store.ManifestPath(second), false));
-        ASSERT_EQ(shared, store.Manifest(second));
-        EXPECT_EQ(RepairFixed, Run());
-        EXPECT_TRUE(store.ManifestCorrect(first));
-        EXPECT_TRUE(store.ManifestCorrect(second));
-        EXPECT_EQ(RepairAllCorrect, Run());
-    }
+// One file of the two 4.0 SP2 components' manifests: whether it holds the
+// first row's right bytes or wrong ones.
+struct HardLinkCase {
+    const char* name;
+    bool firstRowsBytes;
+};
+const HardLinkCase HardLinkCases[] = {{"WrongBytes", false}, {"FirstRowsBytes", true}};
+
+class HardLinkedManifests : public ManifestLinks,
+                            public ::testing::WithParamInterface<HardLinkCase> {};
+
+TEST_P(HardLinkedManifests, OfTwoRowsAreBothRepaired) {
+    const int first = RowSp2, second = RowSp2Later;
+    const std::string shared = GetParam().firstRowsBytes
+                                   ? SideBySideStore::EmbeddedManifest(first)
+                                   : std::string("old shared manifest");
+    store.InstallAll();
+    store.WriteManifest(first, shared);
+    RemovePath(store.ManifestPath(second));
+    ASSERT_TRUE(LinkOnHost(store.ManifestPath(first), store.ManifestPath(second), false));
+    ASSERT_EQ(shared, store.Manifest(second));
+    EXPECT_EQ(RepairFixed, Run());
+    EXPECT_TRUE(store.ManifestCorrect(first));
+    EXPECT_TRUE(store.ManifestCorrect(second));
+    EXPECT_EQ(RepairAllCorrect, Run());
 }
+
+INSTANTIATE_TEST_SUITE_P(, HardLinkedManifests, ::testing::ValuesIn(HardLinkCases), CaseName());
 
 TEST_F(ManifestLinks, SymbolicLinkIsReplacedAndItsTargetNeverWritten) {
     const std::string target = outside_ / "outside.manifest";
@@ -454,27 +458,35 @@ TEST_F(ManifestLinks, SymbolicLinkIsReplacedAndItsTargetNeverWritten) {
 // The step that makes a read-only manifest writable before the replace never
 // reaches the file a link points at. (Windows would refuse to replace the
 // read-only hard link and report 2; Wine replaces it.)
-TEST_F(ManifestLinks, ReadOnlyFileALinkPointsAtKeepsItsBytesAndItsReadOnlyBit) {
-    const std::string outsideBytes = "a read-only file outside the store";
-    for (bool symbolic : {true, false}) {
-        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
-        const std::string target = outside_ / (symbolic ? "symbolic.target" : "hard.target");
-        ASSERT_TRUE(WriteFileBytes(target, outsideBytes));
-        ASSERT_TRUE(::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
-        store.InstallAll();
-        RemovePath(store.ManifestPath(RowSp1));
-        ASSERT_TRUE(LinkOnHost(target, store.ManifestPath(RowSp1), symbolic));
-        ASSERT_EQ(outsideBytes, store.Manifest(RowSp1));
+struct LinkKind {
+    const char* name;
+    bool symbolic;
+};
+const LinkKind LinkKinds[] = {{"SymbolicLink", true}, {"HardLink", false}};
 
-        EXPECT_EQ(RepairFixed, Run());
-        EXPECT_EQ(outsideBytes, ReadFileBytes(target));
-        EXPECT_NE(0u, ::GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY);
-        EXPECT_TRUE(store.ManifestCorrect(RowSp1));
-        ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ASSERT_TRUE(WriteFileBytes(target, "changed"));
-        EXPECT_TRUE(store.ManifestCorrect(RowSp1)) << "still reached through the link";
-    }
+class LinkedReadOnlyFile : public ManifestLinks, public ::testing::WithParamInterface<LinkKind> {};
+
+TEST_P(LinkedReadOnlyFile, KeepsItsBytesAndItsReadOnlyBit) {
+    const bool symbolic = GetParam().symbolic;
+    const std::string outsideBytes = "a read-only file outside the store";
+    const std::string target = outside_ / (symbolic ? "symbolic.target" : "hard.target");
+    ASSERT_TRUE(WriteFileBytes(target, outsideBytes));
+    ASSERT_TRUE(::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    store.InstallAll();
+    RemovePath(store.ManifestPath(RowSp1));
+    ASSERT_TRUE(LinkOnHost(target, store.ManifestPath(RowSp1), symbolic));
+    ASSERT_EQ(outsideBytes, store.Manifest(RowSp1));
+
+    EXPECT_EQ(RepairFixed, Run());
+    EXPECT_EQ(outsideBytes, ReadFileBytes(target));
+    EXPECT_NE(0u, ::GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(store.ManifestCorrect(RowSp1));
+    ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(WriteFileBytes(target, "changed"));
+    EXPECT_TRUE(store.ManifestCorrect(RowSp1)) << "still reached through the link";
 }
+
+INSTANTIATE_TEST_SUITE_P(, LinkedReadOnlyFile, ::testing::ValuesIn(LinkKinds), CaseName());
 
 // An orphaned manifest that is a symbolic link to a read-only file outside:
 // the deletion makes no file but a file of its own writable. (Windows then
@@ -498,11 +510,10 @@ TEST_F(ManifestLinks, OrphanLinkNeverMakesItsTargetWritable) {
 TEST_F(ManifestLinks, DanglingLinkIsReplacedAndNothingIsCreatedAtItsTarget) {
     const std::string target = outside_ / "nothing-here.manifest";
     store.InstallAll();
-    for (int row : {Row40, RowSp1Res}) {
-        SCOPED_TRACE(row);
-        RemovePath(store.ManifestPath(row));
-        ASSERT_TRUE(LinkOnHost(target, store.ManifestPath(row), true));
-    }
+    RemovePath(store.ManifestPath(Row40));
+    RemovePath(store.ManifestPath(RowSp1Res));
+    ASSERT_TRUE(LinkOnHost(target, store.ManifestPath(Row40), true));
+    ASSERT_TRUE(LinkOnHost(target, store.ManifestPath(RowSp1Res), true));
     EXPECT_EQ(RepairFixed, Run());
     EXPECT_FALSE(PathExists(target));
     EXPECT_TRUE(store.ManifestCorrect(Row40));
@@ -514,7 +525,8 @@ TEST_F(ManifestLinks, DanglingLinkIsReplacedAndNothingIsCreatedAtItsTarget) {
 // --- New files left behind by earlier runs. ---
 
 // A process that has ended, and the identity it had.
-ProcessIdentity EndedProcess() {
+ProcessIdentity EndedProcess(const Caller& caller = Caller::current()) {
+    const CallerTrace trace(caller);
     StartedProcess process("cmd.exe /c exit 0");
     EXPECT_TRUE(process);
     ProcessIdentity identity = IdentityOf(process.Handle(), process.Id());
@@ -522,39 +534,44 @@ ProcessIdentity EndedProcess() {
     return identity;
 }
 
-TEST_F(ManifestRepair, NewFilesLeftByEndedRunsAreDeletedWhateverTheRowsOutcome) {
+// A row's outcome, and the new files of an ended run and of this process's
+// own earlier run left beside its manifest.
+struct LeftoverCase {
+    const char* name;
+    int row;
+    void (*prepare)(SideBySideStore&, int row);
+    RepairResult result;
+};
+const LeftoverCase LeftoverCases[] = {
+    {"ManifestCorrect", Row40, [](SideBySideStore&, int) {}, RepairAllCorrect},
+    {"ManifestRepaired", RowSp1, [](SideBySideStore& s, int row) { s.WriteManifest(row, "old"); },
+     RepairFixed},
+    {"DllAbsent", RowSp2, [](SideBySideStore& s, int row) { s.RemoveDll(row); }, RepairFixed},
+    {"RewriteFailed", RowSp1Res,
+     [](SideBySideStore& s, int row) {
+         RemovePath(s.ManifestPath(row));
+         ::CreateDirectoryA(s.ManifestPath(row).c_str(), nullptr);
+     },
+     RepairCriticalMissing},
+};
+
+class NewFilesLeftByEndedRuns : public ManifestRepair,
+                                public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(NewFilesLeftByEndedRuns, AreDeletedWhateverTheRowsOutcome) {
+    const LeftoverCase& c = GetParam();
     const ProcessIdentity ended = EndedProcess();
-    struct Case {
-        const char* name;
-        int row;
-        void (*prepare)(SideBySideStore&, int row);
-        RepairResult result;
-    } cases[] = {
-        {"manifest correct", Row40, [](SideBySideStore&, int) {}, RepairAllCorrect},
-        {"manifest repaired", RowSp1,
-         [](SideBySideStore& s, int row) { s.WriteManifest(row, "old"); }, RepairFixed},
-        {"DLL absent", RowSp2, [](SideBySideStore& s, int row) { s.RemoveDll(row); },
-         RepairFixed},
-        {"rewrite failed", RowSp1Res,
-         [](SideBySideStore& s, int row) {
-             RemovePath(s.ManifestPath(row));
-             ::CreateDirectoryA(s.ManifestPath(row).c_str(), nullptr);
-         },
-         RepairCriticalMissing},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        store.InstallAll();
-        c.prepare(store, c.row);
-        const std::vector<std::string> leftovers = {SideBySideStore::NewFileName(c.row, ended),
-                                                    SideBySideStore::NewFileName(c.row, ThisProcess())};
-        for (const std::string& name : leftovers)
-            ASSERT_TRUE(WriteFileBytes(store.ManifestsFolder() + name, "half a manif"));
-        EXPECT_EQ(c.result, Run());
-        EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(c.row));
-        RemovePath(store.ManifestPath(c.row));
-    }
+    store.InstallAll();
+    c.prepare(store, c.row);
+    for (const std::string& name : {SideBySideStore::NewFileName(c.row, ended),
+                                    SideBySideStore::NewFileName(c.row, ThisProcess())})
+        EXPECT_TRUE(WriteFileBytes(store.ManifestsFolder() + name, "half a manif")) << name;
+    EXPECT_EQ(c.result, Run());
+    EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(c.row));
+    RemovePath(store.ManifestPath(c.row));
 }
+
+INSTANTIATE_TEST_SUITE_P(, NewFilesLeftByEndedRuns, ::testing::ValuesIn(LeftoverCases), CaseName());
 
 // DeleteFile refuses a read-only file: the leftover is made writable first.
 TEST_F(ManifestRepair, ReadOnlyNewFileLeftByAnEndedRunIsDeleted) {
@@ -600,7 +617,7 @@ TEST_F(ManifestRepair, FilesBesideTheManifestOfOtherNamesAreLeftAlone) {
     };
     std::sort(others.begin(), others.end());
     for (const std::string& name : others)
-        ASSERT_TRUE(WriteFileBytes(store.ManifestsFolder() + name, "someone else's"));
+        EXPECT_TRUE(WriteFileBytes(store.ManifestsFolder() + name, "someone else's")) << name;
     EXPECT_EQ(RepairAllCorrect, Run());
     EXPECT_EQ(others, store.FilesBesideManifest(RowSp2));
 }
@@ -640,11 +657,13 @@ TEST_F(ManifestRepair, EmbeddedManifestThatFailsToLoadGivesTwentyAndOtherRowsGoO
         // the critical test fails too; 20 outranks it.
         for (int row = 0; row < SideBySideStore::RowCount; ++row) store.InstallDll(row);
         g_failingResource = 130;
-        c.install(GetRepairSystemCalls());
-        EXPECT_EQ(RepairResourceFailure, Run());
-        GetRepairSystemCalls() = RepairSystemCalls();
+        {
+            const SavedSeam calls(GetRepairSystemCalls());
+            c.install(GetRepairSystemCalls());
+            EXPECT_EQ(RepairResourceFailure, Run());
+        }
         EXPECT_FALSE(PathExists(store.ManifestPath(RowSp1)));
-        for (int row : {Row40, RowSp1Res, RowSp2, 5}) EXPECT_TRUE(store.ManifestCorrect(row));
+        for (int row : {Row40, RowSp1Res, RowSp2, RowSp2Later}) EXPECT_TRUE(store.ManifestCorrect(row));
         store.RemoveAll();
     }
 }
@@ -662,7 +681,7 @@ TEST_F(ManifestRepair, KernelWithoutVersionFunctionsGivesTenAndTouchesNothing) {
         store.WriteManifest(Row40, "old");
         store.RemoveDll(RowSp2);
         g_missingFunction = missing;
-        GetRepairSystemCalls().getProcAddress = GetProcAddressLacking;
+        const SavedSeam lookup(GetRepairSystemCalls().getProcAddress, GetProcAddressLacking);
         EXPECT_EQ(RepairUnsupportedWindows, Run());
         EXPECT_EQ("old", store.Manifest(Row40));
         EXPECT_TRUE(PathExists(store.ManifestPath(RowSp2)));

@@ -2,25 +2,18 @@
 // (file_holder.exe) for a while, one that is deleting a file the repair
 // wants to delete, and the run that wrote a new file, which may still run
 // and not let this process ask about it.
+#include "CallerTrace.h"
 #include "FailingRepairCalls.h"
 #include "FileHolderProcess.h"
+#include "ManifestRepairFixture.h"
+#include "NamedCases.h"
 #include "RegistrySnapshot.h"
-#include "RepairSystemCalls.h"
-#include "SideBySideStore.h"
 #include "StartedProcess.h"
-#include "SxsMender.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const int Row40 = 0;   // MSXML 4.0 component, not critical
-const int RowSp2 = 4;  // MSXML 4.0 SP2 component, not critical
-
-// The writer of a new file that no process in this prefix has: OpenProcess
-// answers "no such process" for it.
-const ProcessIdentity Gone = {0xFFFFFFF0, {0x12345678, 0x01DC0000}};
 
 int g_sharedMoveFailures = 0;
 BOOL WINAPI CountingMove(LPCSTR from, LPCSTR to, DWORD flags) {
@@ -34,14 +27,7 @@ BOOL WINAPI CountingMove(LPCSTR from, LPCSTR to, DWORD flags) {
     return moved;
 }
 
-class OtherProcesses : public ::testing::Test {
-protected:
-    void TearDown() override { GetRepairSystemCalls() = RepairSystemCalls(); }
-
-    RepairResult Run() { return RunManifestRepair(""); }
-
-    SideBySideStore store;
-};
+class OtherProcesses : public ManifestRepair {};
 
 // The holder lets go half a second after it took the manifest, by its own
 // clock; the replace tries for about a second (ten attempts 100 ms apart).
@@ -51,9 +37,10 @@ TEST_F(OtherProcesses, ManifestHeldForHalfASecondIsWaitedOut) {
     FileHolderProcess holder("for", store.ManifestPath(RowSp2), "500");
     ASSERT_TRUE(holder.Ready());
     g_sharedMoveFailures = 0;
-    GetRepairSystemCalls().moveFileEx = CountingMove;
-    EXPECT_EQ(RepairFixed, Run());
-    GetRepairSystemCalls() = RepairSystemCalls();
+    {
+        const SavedSeam move(GetRepairSystemCalls().moveFileEx, CountingMove);
+        EXPECT_EQ(RepairFixed, Run());
+    }
     EXPECT_GE(g_sharedMoveFailures, 1) << "the holder had let go before the replace";
     EXPECT_EQ(0, holder.Exit());
     EXPECT_TRUE(store.ManifestCorrect(RowSp2));
@@ -68,11 +55,13 @@ struct StrayCase {
     RepairResult result;  // of a run over an otherwise correct store
 };
 const StrayCase StrayCases[] = {
-    {"new file left behind", false, RepairAllCorrect},
-    {"orphaned manifest", true, RepairFixed},
+    {"NewFileLeftBehind", false, RepairAllCorrect},
+    {"OrphanedManifest", true, RepairFixed},
 };
 
-std::string PrepareStray(SideBySideStore& store, const StrayCase& stray) {
+std::string PrepareStray(SideBySideStore& store, const StrayCase& stray,
+                         const Caller& caller = Caller::current()) {
+    const CallerTrace trace(caller);
     store.InstallAll();
     if (stray.orphan) {
         store.RemoveDll(RowSp2);
@@ -87,18 +76,21 @@ std::string PrepareStray(SideBySideStore& store, const StrayCase& stray) {
 // it for deletion: the file goes when that program lets go, and the run
 // reports no failure for it. (Windows refuses the run's own deletion
 // meanwhile; Wine lets it through.)
-TEST_F(OtherProcesses, FileAnotherProgramIsDeletingCountsAsDeleted) {
-    for (const StrayCase& stray : StrayCases) {
-        SCOPED_TRACE(stray.name);
-        const std::string path = PrepareStray(store, stray);
-        FileHolderProcess holder("deleting", path, "");
-        ASSERT_TRUE(holder.Ready());
-        EXPECT_EQ(stray.result, Run());
-        holder.Release();
-        EXPECT_EQ(0, holder.Exit());
-        EXPECT_FALSE(PathExists(path));
-    }
+class FileAnotherProgramIsDeleting : public ManifestRepair,
+                                     public ::testing::WithParamInterface<StrayCase> {};
+
+TEST_P(FileAnotherProgramIsDeleting, CountsAsDeleted) {
+    const std::string path = PrepareStray(store, GetParam());
+    FileHolderProcess holder("deleting", path, "");
+    ASSERT_TRUE(holder.Ready());
+    EXPECT_EQ(GetParam().result, Run());
+    holder.Release();
+    EXPECT_EQ(0, holder.Exit());
+    EXPECT_FALSE(PathExists(path));
 }
+
+INSTANTIATE_TEST_SUITE_P(, FileAnotherProgramIsDeleting, ::testing::ValuesIn(StrayCases),
+                         CaseName());
 
 // Windows' answers to the run's own deletion while another process deletes
 // the file, through the seam: retried as a sharing failure, and a file that
@@ -117,9 +109,10 @@ TEST_F(OtherProcesses, DeletionThatAnotherProcessCarriesOutIsRetriedAndCountsAsD
             SCOPED_TRACE(std::string(answer.name) + ", " + stray.name);
             g_deletedElsewhere = PrepareStray(store, stray);
             g_deleteAttempts = 0;
-            GetRepairSystemCalls().deleteFile = answer.deleteFile;
-            EXPECT_EQ(stray.result, Run());
-            GetRepairSystemCalls() = RepairSystemCalls();
+            {
+                const SavedSeam deletion(GetRepairSystemCalls().deleteFile, answer.deleteFile);
+                EXPECT_EQ(stray.result, Run());
+            }
             EXPECT_EQ(10, g_deleteAttempts);
             RemovePath(g_deletedElsewhere);
         }
@@ -138,32 +131,37 @@ HANDLE WINAPI OpenProcessRefusing(DWORD access, BOOL inherit, DWORD id) {
     return nullptr;
 }
 
-TEST_F(OtherProcesses, NewFileOfAWriterThatCannotBeAskedStays) {
+struct RefusalCase {
+    const char* name;
+    DWORD refusal;
+    bool stays;
+};
+const RefusalCase RefusalCases[] = {
+    {"NoSuchProcess", ERROR_INVALID_PARAMETER, false},
+    {"AccessDenied", ERROR_ACCESS_DENIED, true},
+    {"AnyOtherRefusal", ERROR_NOT_ENOUGH_MEMORY, true},
+};
+
+class WriterThatCannotBeAsked : public ManifestRepair,
+                                public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(WriterThatCannotBeAsked, KeepsItsNewFile) {
     const ProcessIdentity writer = {0x00012340, {0x12345678, 0x01DC0000}};
-    struct Case {
-        const char* name;
-        DWORD refusal;
-        bool stays;
-    } cases[] = {
-        {"no such process", ERROR_INVALID_PARAMETER, false},
-        {"access denied", ERROR_ACCESS_DENIED, true},
-        {"any other refusal", ERROR_NOT_ENOUGH_MEMORY, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        store.InstallAll();
-        const std::string name = SideBySideStore::NewFileName(Row40, writer);
-        ASSERT_TRUE(WriteFileBytes(store.ManifestsFolder() + name, "being written"));
-        g_refusedWriter = writer.id;
-        g_refusal = c.refusal;
-        GetRepairSystemCalls().openProcess = OpenProcessRefusing;
+    store.InstallAll();
+    const std::string name = SideBySideStore::NewFileName(Row40, writer);
+    ASSERT_TRUE(WriteFileBytes(store.ManifestsFolder() + name, "being written"));
+    g_refusedWriter = writer.id;
+    g_refusal = GetParam().refusal;
+    {
+        const SavedSeam open(GetRepairSystemCalls().openProcess, OpenProcessRefusing);
         EXPECT_EQ(RepairAllCorrect, Run());
-        GetRepairSystemCalls() = RepairSystemCalls();
-        EXPECT_EQ(c.stays ? std::vector<std::string>{name} : std::vector<std::string>(),
-                  store.FilesBesideManifest(Row40));
-        store.RemoveAll();
     }
+    EXPECT_EQ(GetParam().stays ? std::vector<std::string>{name} : std::vector<std::string>(),
+              store.FilesBesideManifest(Row40));
 }
+
+INSTANTIATE_TEST_SUITE_P(, WriterThatCannotBeAsked, ::testing::ValuesIn(RefusalCases),
+                         CaseName());
 
 // liveness_probe.exe reports the access it asks a writer's process for,
 // under each Windows version that Wine plays for it.

@@ -1,12 +1,11 @@
 // The entries the repair logs for failures of the rewrite and for new files
 // left behind, with logging switched on for this test program itself and the
 // failures Windows does not produce on demand made through the seam.
+#include "CallerTrace.h"
 #include "ChildLogging.h"
 #include "FailingRepairCalls.h"
 #include "Logging.h"
-#include "RepairSystemCalls.h"
-#include "SideBySideStore.h"
-#include "SxsMender.h"
+#include "ManifestRepairFixture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +17,6 @@
 
 namespace {
 
-const int Row40 = 0;   // MSXML 4.0 component, 3544 bytes
-const int RowSp2 = 4;  // MSXML 4.0 SP2 component, 3478 bytes
-
 // Fails the replace while holding the new file open, so that it cannot be
 // deleted either.
 FileHandle g_heldNewFile;
@@ -31,7 +27,7 @@ BOOL WINAPI FailingMoveHoldingTheNewFile(LPCSTR from, LPCSTR, DWORD) {
     return FALSE;
 }
 
-class RepairLog : public ::testing::Test {
+class RepairLog : public ManifestRepair {
 protected:
     static void SetUpTestSuite() {
         logFolder_ = new ScratchFolder("repairlog");
@@ -44,12 +40,12 @@ protected:
         delete logging_;
         delete logFolder_;
     }
-    void TearDown() override { GetRepairSystemCalls() = RepairSystemCalls(); }
-
     // The repair's entries of one run as rows, without those every row makes.
-    std::vector<std::string> RunAndTakeRows(RepairResult& result) {
+    std::vector<std::string> RunAndTakeRows(RepairResult& result,
+                                            const Caller& caller = Caller::current()) {
+        const CallerTrace trace(caller);
         const size_t before = logging_->Entries().size();
-        result = RunManifestRepair("");
+        result = Run();
         std::vector<ChildLogEntry> entries = logging_->Entries();
         entries.erase(entries.begin(), entries.begin() + std::min(before, entries.size()));
         const std::set<int> ordinary = {119, 137, 157, 173, 195, 199, 230};
@@ -66,7 +62,6 @@ protected:
 
     static ScratchFolder* logFolder_;
     static ChildLogging* logging_;
-    SideBySideStore store;
 };
 
 ScratchFolder* RepairLog::logFolder_ = nullptr;
@@ -105,10 +100,12 @@ TEST_F(RepairLog, EachFailedStepOfTheRewriteIsLoggedWithWhatFailed) {
         SCOPED_TRACE(c.name);
         store.InstallAll();
         store.WriteManifest(RowSp2, "old");
-        c.install(GetRepairSystemCalls());
         RepairResult result;
-        EXPECT_EQ(c.rows, RunAndTakeRows(result));
-        GetRepairSystemCalls() = RepairSystemCalls();
+        {
+            const SavedSeam calls(GetRepairSystemCalls());
+            c.install(GetRepairSystemCalls());
+            EXPECT_EQ(c.rows, RunAndTakeRows(result));
+        }
         g_heldNewFile.Reset();
         RemovePath(newFile);
         EXPECT_EQ(RepairFailed, result);
@@ -153,11 +150,10 @@ TEST_F(RepairLog, ManifestOfMoreThanFourGibibytesShowsTheAllOnesSize) {
 
 TEST_F(RepairLog, NewFilesLeftBehindAreLoggedWhenDeletedOrNot) {
     store.InstallAll();
-    const ProcessIdentity gone = {0xFFFFFFF0, {0x12345678, 0x01DC0000}};  // no such process
     const std::string deletable =
-        store.ManifestsFolder() + SideBySideStore::NewFileName(Row40, gone);
+        store.ManifestsFolder() + SideBySideStore::NewFileName(Row40, Gone);
     const std::string held =
-        store.ManifestsFolder() + SideBySideStore::NewFileName(RowSp2, gone);
+        store.ManifestsFolder() + SideBySideStore::NewFileName(RowSp2, Gone);
     ASSERT_TRUE(WriteFileBytes(deletable, "left"));
     ASSERT_TRUE(WriteFileBytes(held, "left"));
     FileHandle holder(
@@ -181,12 +177,11 @@ TEST_F(RepairLog, NewFilesLeftBehindAreLoggedWhenDeletedOrNot) {
 // seam, as Windows answers): an orphan is logged as deleted by another
 // process, a leftover only as found.
 TEST_F(RepairLog, FilesThatAnotherProcessDeletesAreLoggedAsDeletedElsewhere) {
-    const ProcessIdentity gone = {0xFFFFFFF0, {0x12345678, 0x01DC0000}};  // no such process
     const std::string dll = store.DllPath(RowSp2);
     const std::string notInstalled =
         "DLL '" + dll + "' not installed; checking for extraneous manifest.";
     const std::string leftover =
-        store.ManifestsFolder() + SideBySideStore::NewFileName(Row40, gone);
+        store.ManifestsFolder() + SideBySideStore::NewFileName(Row40, Gone);
     const std::string manifest = store.ManifestPath(RowSp2);
     const std::string catalog = store.CatalogPath(RowSp2);
     struct Case {
@@ -213,13 +208,15 @@ TEST_F(RepairLog, FilesThatAnotherProcessDeletesAreLoggedAsDeletedElsewhere) {
             store.RemoveDll(RowSp2);
             RemovePath(store.ManifestPath(RowSp2));
         }
-        ASSERT_TRUE(WriteFileBytes(c.path, "left"));
+        EXPECT_TRUE(WriteFileBytes(c.path, "left"));
         g_deletedElsewhere = c.path;
         g_deleteAttempts = 0;
-        GetRepairSystemCalls().deleteFile = DeletedElsewhereAtTheTenthAttempt;
         RepairResult result;
-        EXPECT_EQ(c.rows, RunAndTakeRows(result));
-        GetRepairSystemCalls() = RepairSystemCalls();
+        {
+            const SavedSeam deletion(GetRepairSystemCalls().deleteFile,
+                                     DeletedElsewhereAtTheTenthAttempt);
+            EXPECT_EQ(c.rows, RunAndTakeRows(result));
+        }
         EXPECT_EQ(c.orphan ? RepairFixed : RepairAllCorrect, result);
     }
 }

@@ -3,18 +3,14 @@
 // deleted).
 #pragma once
 
+#include "CallerTrace.h"
+#include "RegistrationCheckRows.h"
 #include "ShippedRun.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-inline std::string SystemFolder() {
-    char folder[MAX_PATH] = {};
-    ::GetSystemDirectoryA(folder, MAX_PATH);
-    return folder;
-}
 
 class BrokenRegistrationRun : public ShippedRun {
 protected:
@@ -35,19 +31,17 @@ protected:
 
     // The check's rows up to the third place's attempt (entry 306).
     std::vector<std::string> UpToTheThirdPlace() const {
-        return {
-            "Info 212 Checking MSXML4 TypeLib GUIDs.",
-            "Error 269 Couldn't open '" + std::string(msxmlkeys::FirstTypeLibKey) +
-                "' registry key. " + LoggedError(ERROR_FILE_NOT_FOUND),
+        return FirstKeyMissingRowsAnd({
             "Debug 288 Loading msxml4.dll from '" + serverPath_ + "' (InprocServer32).",
             "Debug 298 Loading msxml4.dll from '" + SystemFolder() + "\\msxml4.dll'.",
             "Debug 306 Loading msxml4.dll from 'msxml4.dll'.",
-        };
+        });
     }
 
     // The run got as far as logging its version, and read it with the
     // system's version functions: a planted version.dll would give 0.0.0.0.
-    void ExpectOwnVersionLogged() const {
+    void ExpectOwnVersionLogged(const Caller& caller = Caller::current()) const {
+        const CallerTrace trace(caller);
         bool started = false;
         for (const ChildLogEntry& entry : Log().Entries())
             if (entry.line == 356) {

@@ -3,6 +3,7 @@
 // holds its old bytes or the embedded ones at every moment, the store ends
 // right, nothing else is left in it, and no run reports a failure it did not
 // have. Both loops are bounded in count and in time, and print their figures.
+#include "CallerTrace.h"
 #include "ShippedRun.h"
 
 #include <gtest/gtest.h>
@@ -38,15 +39,15 @@ protected:
                 store.WriteManifest(row, OldManifest(row));
         }
         store.WriteCatalog(OrphanRow);
-        const ProcessIdentity gone = {0xFFFFFFF0, {0x12345678, 0x01DC0000}};
         for (int row = 0; withLeftovers && row < SideBySideStore::RowCount; ++row)
-            WriteFileBytes(store.ManifestsFolder() + SideBySideStore::NewFileName(row, gone),
+            WriteFileBytes(store.ManifestsFolder() + SideBySideStore::NewFileName(row, Gone),
                            "half a");
     }
 
     // Each manifest holds its old bytes (or is absent where it was) or the
     // embedded ones; the orphan's files are there or gone.
-    void ExpectOldOrEmbedded(const char* when) {
+    void ExpectOldOrEmbedded(const char* when, const Caller& caller = Caller::current()) {
+        const CallerTrace trace(caller);
         for (int row = 0; row < SideBySideStore::RowCount; ++row) {
             const bool present = PathExists(store.ManifestPath(row));
             const std::string bytes = store.Manifest(row);
@@ -62,7 +63,8 @@ protected:
         }
     }
 
-    void ExpectStoreRight(const char* when) {
+    void ExpectStoreRight(const char* when, const Caller& caller = Caller::current()) {
+        const CallerTrace trace(caller);
         for (int row = 0; row < SideBySideStore::RowCount; ++row) {
             EXPECT_TRUE(row == OrphanRow ? !PathExists(store.ManifestPath(row))
                                          : store.ManifestCorrect(row))

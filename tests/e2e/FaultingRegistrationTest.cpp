@@ -14,17 +14,14 @@ TEST_F(FaultingRegistration, IsLoggedAndTheStoreIsStillRepaired) {
     ASSERT_TRUE(::CopyFileA((std::string(SXS_TEST_BIN) + "\\e2e\\faultingregister.dll").c_str(),
                             dll.c_str(), FALSE));
     SetRegistryString(HKEY_CLASSES_ROOT, ServerKey, "", dll);
-    store.WriteManifest(4, "broken");
+    store.WriteManifest(RowSp2, "broken");
 
-    const std::string keyMissing = "Error 269 Couldn't open '" + std::string(FirstTypeLibKey) +
-                                   "' registry key. " + LoggedError(ERROR_FILE_NOT_FOUND);
+    const std::string keyMissing = MissingKeyRow(FirstTypeLibKey);
     const std::string fault =
         "Error 318 DllRegisterServer in '" + dll + "' raised exception 0xC0000005.";
     EXPECT_EQ(1, Run());
-    EXPECT_TRUE(store.ManifestCorrect(4));
-    EXPECT_EQ((std::vector<std::string>{
-                  "Info 212 Checking MSXML4 TypeLib GUIDs.",
-                  keyMissing,
+    EXPECT_TRUE(store.ManifestCorrect(RowSp2));
+    EXPECT_EQ(FirstKeyMissingRowsAnd({
                   "Debug 288 Loading msxml4.dll from '" + dll + "' (InprocServer32).",
                   "Debug 313 Loaded msxml4.dll from '" + dll + "'.",
                   fault,

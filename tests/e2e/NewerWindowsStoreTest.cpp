@@ -4,6 +4,7 @@
 // x86_microsoft.msxml2_6bd6b9abf345378f_4.1.0.0_none_<hash>, never in the XP
 // folder (..._x-ww_b319d8da) that the critical test looks for.
 #include "BrokenRegistrationRun.h"
+#include "NamedCases.h"
 
 #include <map>
 
@@ -69,34 +70,32 @@ const char* const SkipEntry =
     "MSXML 4.0 SP1 files does not apply and is skipped.";
 
 // The shell's and the repair's entries of a run on a store that holds none of
-// the six XP folders: "line severity message" each.
+// the six XP folders: each its category and its row (LogRow).
 std::vector<std::string> RunEntries(const std::vector<ChildLogEntry>& entries) {
     std::vector<std::string> run;
     for (const ChildLogEntry& entry : entries)
-        if (entry.category != "MsxmlUtil")
-            run.push_back(std::to_string(entry.line) + " " + entry.severity + " " +
-                          entry.category + " " + entry.message);
+        if (entry.category != "MsxmlUtil") run.push_back(entry.category + " " + LogRow(entry));
     return run;
 }
 
 std::vector<std::string> ExpectedEntries(bool criticalTestSkipped, const std::string& result) {
     std::vector<std::string> expected = {
-        "356 Info Module Initializing module (version 2.1.4.1).",
-        "119 Info SxsMender VerifyVersionInfo returned 0x00000001.",
-        "137 Info SxsMender Repairing manifests in '" + SideBySideStore::Folder() + "'.",
+        "Module Info 356 Initializing module (version 2.1.4.1).",
+        "SxsMender Info 119 VerifyVersionInfo returned 0x00000001.",
+        "SxsMender Info 137 Repairing manifests in '" + SideBySideStore::Folder() + "'.",
     };
-    if (criticalTestSkipped) expected.push_back(std::string("140 Info SxsMender ") + SkipEntry);
+    if (criticalTestSkipped) expected.push_back(std::string("SxsMender Info 140 ") + SkipEntry);
     for (int row = 0; row < SideBySideStore::RowCount; ++row) {
         const std::string dll = SideBySideStore::DllPath(row);
-        expected.push_back("157 Info SxsMender Checking for existence of '" + dll + "'.");
-        expected.push_back("283 Info SxsMender DLL '" + dll +
+        expected.push_back("SxsMender Info 157 Checking for existence of '" + dll + "'.");
+        expected.push_back("SxsMender Info 283 DLL '" + dll +
                            "' not installed; checking for extraneous manifest.");
         if (!criticalTestSkipped && SideBySideStore::Rows[row].critical)
-            expected.push_back("334 Error SxsMender One or more of the critical files '" + dll +
+            expected.push_back("SxsMender Error 334 One or more of the critical files '" + dll +
                                "' or '" + SideBySideStore::ManifestPath(row) + "' doesn't exist!");
     }
-    expected.push_back("419 Info SxsMender Result: " + result);
-    expected.push_back("429 Info Module Terminating module.");
+    expected.push_back("SxsMender Info 419 Result: " + result);
+    expected.push_back("Module Info 429 Terminating module.");
     return expected;
 }
 
@@ -119,38 +118,40 @@ protected:
     int RunAt(const char* windows) {
         SetWindowsVersion(windows);
         return Run();
-    }
-
-    std::string OpenedUrls() const { return ReadFileBytes(OpenedUrlsFile()); }
-};
+    }};
 
 // From Windows 6.0 on the critical test is skipped, with its own entry once
 // per run, and the run ends with 0; Windows Server 2003 (5.2), the last one
 // with the XP store, still gets the test, which fails on a store of today's
 // kind. Nothing in the store changes either way.
-TEST_F(WineOwnStore, CriticalTestIsSkippedFromWindows6On) {
+struct VersionCase {
+    const char* name;  // as Wine's settings name the version
+    bool skipped;
+};
+// The cases that open the support article come last, so that a late write of
+// the browser stand-in cannot reach a case that expects none.
+const VersionCase VersionCases[] = {
+    {"vista", true}, {"win7", true}, {"win10", true}, {"win2003", false}};
+
+class WineOwnStoreAtVersion : public WineOwnStore,
+                              public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(WineOwnStoreAtVersion, CriticalTestIsSkippedFromWindows6On) {
+    const bool skipped = GetParam().skipped;
     const StoreTree before = TakeStoreTree();
     ASSERT_TRUE(HoldsTodaysSp1Dll(before));
-    struct VersionCase {
-        const char* windows;
-        bool skipped;
-    };
-    // The cases that open the support article come last, so that a late
-    // write of the browser stand-in cannot reach a case that expects none.
-    const VersionCase cases[] = {
-        {"vista", true}, {"win7", true}, {"win10", true}, {"win2003", false}};
-    for (const VersionCase& windows : cases) {
-        SCOPED_TRACE(windows.windows);
-        EXPECT_EQ(windows.skipped ? 0 : 3, RunAt(windows.windows));
-        EXPECT_EQ(ExpectedEntries(windows.skipped, windows.skipped ? AllCorrect : CriticalMissing),
-                  RunEntries(Log().Entries()));
-        EXPECT_EQ(std::vector<std::string>{}, Changes(before, TakeStoreTree()));
-        if (windows.skipped)
-            EXPECT_EQ("", OpenedUrls());
-        else
-            EXPECT_EQ("https://support.quorvant.com/ArticleViewer/511\n", AwaitOpenedUrls());
-    }
+    EXPECT_EQ(skipped ? 0 : 3, RunAt(GetParam().name));
+    EXPECT_EQ(ExpectedEntries(skipped, skipped ? AllCorrect : CriticalMissing),
+              RunEntries(Log().Entries()));
+    EXPECT_EQ(std::vector<std::string>{}, Changes(before, TakeStoreTree()));
+    if (skipped)
+        EXPECT_EQ("", OpenedUrls());
+    else
+        EXPECT_EQ("https://support.quorvant.com/ArticleViewer/511\n", AwaitOpenedUrls());
 }
+
+INSTANTIATE_TEST_SUITE_P(, WineOwnStoreAtVersion, ::testing::ValuesIn(VersionCases),
+                         CaseName());
 
 // The registration check runs there as everywhere: a broken registration is
 // re-registered, and the run still ends with 0.
@@ -169,10 +170,7 @@ TEST_F(WineOwnStoreBrokenRegistration, IsReRegisteredAtWindows7) {
     ASSERT_TRUE(HoldsTodaysSp1Dll(before));
     EXPECT_EQ(0, Run());
     EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
-    EXPECT_EQ((std::vector<std::string>{
-                  "Info 212 Checking MSXML4 TypeLib GUIDs.",
-                  "Error 269 Couldn't open '" + std::string(FirstTypeLibKey) +
-                      "' registry key. " + LoggedError(ERROR_FILE_NOT_FOUND),
+    EXPECT_EQ(FirstKeyMissingRowsAnd({
                   "Debug 288 Loading msxml4.dll from '" + serverPath_ + "' (InprocServer32).",
                   "Debug 313 Loaded msxml4.dll from '" + serverPath_ + "'.",
                   "Info 321 Successfully invoked DllRegisterServer in '" + serverPath_ + "'.",

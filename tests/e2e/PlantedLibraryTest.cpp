@@ -52,7 +52,8 @@ protected:
     // the program does; the program must still use the system's version
     // functions, which read its version as 2.1.4.1 where the planted ones
     // give 0.0.0.0.
-    void ExpectNonePlantedRan() const {
+    void ExpectNonePlantedRan(const Caller& caller = Caller::current()) const {
+        const CallerTrace trace(caller);
         for (const std::string& folder : {program_.Path(), current_.Path(), below_})
             for (const char* name : PlantedNames) {
                 if (folder == program_.Path() && std::string(name) == "version.dll") continue;

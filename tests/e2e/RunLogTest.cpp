@@ -1,6 +1,7 @@
 // The shipped sxsmender.exe with logging switched on in the prefix's
 // registry: the settings it creates, the log header and the exact entries of
 // the shell and the repair.
+#include "CallerTrace.h"
 #include "FileHolderProcess.h"
 #include "ShippedRun.h"
 
@@ -53,7 +54,9 @@ protected:
 
     // A whole run: the start in "Module", `repairRows` in "SxsMender", the
     // end in "Module", and nothing else.
-    void ExpectWholeRun(std::vector<std::string> repairRows) {
+    void ExpectWholeRun(std::vector<std::string> repairRows,
+                        const Caller& caller = Caller::current()) {
+        const CallerTrace trace(caller);
         const std::vector<ChildLogEntry> entries = ShellAndRepairEntries();
         EXPECT_EQ((std::vector<std::string>{Started, Terminating}), LogRows(entries, {"Module"}));
         EXPECT_EQ(repairRows, LogRows(entries, {"SxsMender"}));
@@ -165,12 +168,12 @@ TEST_F(RunLog, EntriesOfARunOverAnEmptyStore) {
 
 TEST_F(RunLog, EntriesOfRepairsDeletionsAndFailures) {
     store.InstallAll();
-    store.WriteManifest(0, "broken");
-    RemovePath(store.ManifestPath(1));
-    RemovePath(store.ManifestPath(4));
-    ::CreateDirectoryA(store.ManifestPath(4).c_str(), nullptr);
-    store.RemoveDll(5);
-    store.WriteCatalog(5);
+    store.WriteManifest(Row40, "broken");
+    RemovePath(store.ManifestPath(Row40Res));
+    RemovePath(store.ManifestPath(RowSp2));
+    ::CreateDirectoryA(store.ManifestPath(RowSp2).c_str(), nullptr);
+    store.RemoveDll(RowSp2Later);
+    store.WriteCatalog(RowSp2Later);
     ConfigureDetailedColumns();
     EXPECT_EQ(2, Run());
 
@@ -183,38 +186,37 @@ TEST_F(RunLog, EntriesOfRepairsDeletionsAndFailures) {
     EXPECT_TRUE(contains("Error 205 File size is " + std::to_string(brokenSize) +
                          " but resource size is 3544!"));
     EXPECT_TRUE(
-        contains("Info 246 Attempting to repair manifest '" + store.ManifestPath(0) + "'."));
-    EXPECT_TRUE(contains("Info 265 Successfully wrote '" + store.ManifestPath(0) + "'."));
+        contains("Info 246 Attempting to repair manifest '" + store.ManifestPath(Row40) + "'."));
+    EXPECT_TRUE(contains("Info 265 Successfully wrote '" + store.ManifestPath(Row40) + "'."));
     EXPECT_TRUE(contains("Warning 238 Manifest doesn't exist."));
     // The new file written beside the directory cannot replace it; its name
     // carries the process's id and creation time.
-    const std::string replaceFailed = "Error 268 Couldn't replace '" + store.ManifestPath(4) +
-                                      "' with '" + store.ManifestPath(4) + ".";
+    const std::string replaceFailed = "Error 268 Couldn't replace '" + store.ManifestPath(RowSp2) +
+                                      "' with '" + store.ManifestPath(RowSp2) + ".";
     const std::string accessDenied = ".new'. Error 0x00000005: ";
     EXPECT_EQ(1, std::count_if(repair.begin(), repair.end(), [&](const std::string& row) {
                   return row.compare(0, replaceFailed.size(), replaceFailed) == 0 &&
                          row.find(accessDenied) == replaceFailed.size() + 25;  // PPPPPPPP.TTTTTTTTTTTTTTTT
               }));
     EXPECT_EQ((std::vector<std::string>{
-                  "Error 287 Manifest file '" + store.ManifestPath(5) +
+                  "Error 287 Manifest file '" + store.ManifestPath(RowSp2Later) +
                       "' exists, but no DLL is present!",
-                  "Error 311 Security catalog file '" + store.CatalogPath(5) +
+                  "Error 311 Security catalog file '" + store.CatalogPath(RowSp2Later) +
                       "' exists, but no DLL is present!",
               }),
               LogRows(entries, {"ResourceManifests"}));
-    EXPECT_TRUE(contains("Info 293 Successfully deleted '" + store.ManifestPath(5) + "'."));
-    EXPECT_TRUE(contains("Info 317 Successfully deleted '" + store.CatalogPath(5) + "'."));
+    EXPECT_TRUE(contains("Info 293 Successfully deleted '" + store.ManifestPath(RowSp2Later) + "'."));
+    EXPECT_TRUE(contains("Info 317 Successfully deleted '" + store.CatalogPath(RowSp2Later) + "'."));
     EXPECT_TRUE(contains("Info 419 Result: 2 - Incorrect manifests were detected, but they could "
                          "not be repaired."));
-    EXPECT_TRUE(store.ManifestCorrect(0));
-    EXPECT_TRUE(store.ManifestCorrect(1));
+    EXPECT_TRUE(store.ManifestCorrect(Row40));
+    EXPECT_TRUE(store.ManifestCorrect(Row40Res));
 }
 
 // Another program holds the critical SP1 manifest open, sharing nothing: the
 // run says so, with the system's reason, and reports no size of a file it
 // could not open. The replace fails too, and the manifest stays as it was.
 TEST_F(RunLog, ManifestHeldWithoutSharingIsLoggedAsNotOpenedForReading) {
-    const int RowSp1 = 2;
     const std::string manifest = store.ManifestPath(RowSp1);
     store.InstallAll();
     ConfigureDetailedColumns();
@@ -255,7 +257,7 @@ TEST_F(RunLog, DisabledCategoryAndSeverityLeaveTheirEntriesOut) {
     ConfigureDetailedColumns();
     SetRegistryDword(HKEY_LOCAL_MACHINE, std::string(PerExe) + "\\Categories", "Module", 0);
     SetRegistryDword(HKEY_LOCAL_MACHINE, PerExe, "SeverityInfo", 0);
-    store.WriteManifest(2, "x");
+    store.WriteManifest(RowSp1, "x");
     EXPECT_EQ(1, Run());
     // Only the 205 entry is left.
     const std::vector<ChildLogEntry> entries = ShellAndRepairEntries();

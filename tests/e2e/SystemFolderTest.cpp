@@ -49,16 +49,6 @@ const Build Builds[] = {
     {"WithoutSearchUpdate", SXS_TEST_BIN "\\e2e\\without_search_update.exe"},
 };
 
-std::string LowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The DLL names of an executable's import table, lower-case and sorted.
 std::vector<std::string> ImportedLibraries(const std::string& path) {
     const std::string image = ReadFileBytes(path);
@@ -90,12 +80,6 @@ std::vector<std::string> ImportedLibraries(const std::string& path) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string ShortPath(const std::string& path) {
-    char shortPath[MAX_PATH] = {};
-    const DWORD length = ::GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? shortPath : std::string();
 }
 
 class SystemFolderRun : public BrokenRegistrationRun,
@@ -147,7 +131,8 @@ protected:
 
     // No planted DLL ran beyond the baseline; the program read its version
     // with the system's version functions (the planted ones give 0.0.0.0).
-    void ExpectNonePlantedRan() const {
+    void ExpectNonePlantedRan(const Caller& caller = Caller::current()) const {
+        const CallerTrace trace(caller);
         const std::pair<const char*, std::string> places[] = {
             {"program", program_.Path()}, {"current", current_.Path()}, {"below", below_}};
         for (const auto& place : places)

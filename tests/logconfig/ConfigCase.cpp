@@ -189,13 +189,9 @@ std::vector<std::string> ConfigTest::FileLines(const std::string& path) {
     return SplitLines(ReadFileBytes(path));
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-void ExpectHeader(const std::vector<std::string>& lines, const std::string& columnLine) {
+void ExpectHeader(const std::vector<std::string>& lines, const std::string& columnLine,
+                  const Caller& caller) {
+    const CallerTrace trace(caller);
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ("", lines[0]);
     EXPECT_EQ(0u, lines[1].find("Logging started: ")) << lines[1];

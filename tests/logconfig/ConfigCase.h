@@ -5,6 +5,7 @@
 // after every test.
 #pragma once
 
+#include "CallerTrace.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -84,9 +85,7 @@ void RemoveRootEnabled();
 // The executable names whose per-executable keys the tests may create.
 extern const char* const ClientNames[];
 
-// ASCII lower case (the test paths are ASCII).
-std::string Lower(std::string text);
-
 // Expects the default log header: an empty line, "Logging started: " and the
 // time, an empty line, then `columnLine`; `lines` may go on with entries.
-void ExpectHeader(const std::vector<std::string>& lines, const std::string& columnLine);
+void ExpectHeader(const std::vector<std::string>& lines, const std::string& columnLine,
+                  const Caller& caller = Caller::current());

@@ -12,7 +12,8 @@ namespace {
 const std::string DefaultColumns = "ThreadID,ModuleName,Severity,Category,Message";
 const std::string DefaultColumnLine = "ThreadID\tModuleName\tSeverity\tCategory\tMessage";
 
-void ExpectLoggingOff(const ClientReport& report) {
+void ExpectLoggingOff(const ClientReport& report, const Caller& caller = Caller::current()) {
+    const CallerTrace trace(caller);
     EXPECT_EQ(0, report.exitCode);
     EXPECT_EQ("1", report["result"]);
     EXPECT_EQ("1", report["initialized"]);
@@ -23,7 +24,8 @@ void ExpectLoggingOff(const ClientReport& report) {
     EXPECT_EQ("0", report["category:a:Module"]);
 }
 
-void ExpectFailed(const ClientReport& report) {
+void ExpectFailed(const ClientReport& report, const Caller& caller = Caller::current()) {
+    const CallerTrace trace(caller);
     EXPECT_EQ(0, report.exitCode);
     EXPECT_EQ("0", report["result"]);
     EXPECT_EQ("0", report["initialized"]);
@@ -85,7 +87,7 @@ TEST_F(ExecutableKeyTest, EnabledZeroTurnsLoggingOffForThisExecutable) {
     std::string client = Client("cfgclient.exe");
     ClientReport report = Run(client, LookUpModule);
     ExpectLoggingOff(report);
-    EXPECT_EQ(Lower(client), report["processPath"]) << "the paths are already set";
+    EXPECT_EQ(LowerCase(client), report["processPath"]) << "the paths are already set";
     EXPECT_EQ("cfgclient.exe", report["processName"]);
     EXPECT_EQ(key, report["registryKeyPath"]);
     EXPECT_EQ(1u, ReadValues(key).size()) << "nothing is written";
@@ -105,11 +107,11 @@ TEST_F(ExecutableKeyTest, FirstRunCreatesTheKeyWithItsDefaults) {
     EXPECT_EQ("1", report["defaultCategoryEnabled"]);
     EXPECT_EQ("1", report["categoriesInRegistry"]);
     EXPECT_EQ(key + "\\Categories", report["registryKeyPath"]);
-    EXPECT_EQ(Lower(client), report["processPath"]);
+    EXPECT_EQ(LowerCase(client), report["processPath"]);
     EXPECT_EQ("cfgclient.exe", report["processName"]);
-    EXPECT_EQ(Lower(client), report["modulePath"]);
+    EXPECT_EQ(LowerCase(client), report["modulePath"]);
     EXPECT_EQ("cfgclient.exe", report["moduleName"]);
-    EXPECT_EQ(Lower(*scratch_ / "cfgclient.log"), report["logFilePath"]);
+    EXPECT_EQ(LowerCase(*scratch_ / "cfgclient.log"), report["logFilePath"]);
     EXPECT_EQ("cfgclient.log", report["logFileName"]);
     EXPECT_EQ("1", report["namesInsidePaths"]);
     EXPECT_EQ(DefaultColumns, report["columns"]);
@@ -153,7 +155,7 @@ TEST_F(ExecutableKeyTest, WithoutTheRightToCreateItTheDefaultsApply) {
     EXPECT_EQ("1", report["defaultCategoryEnabled"]);
     EXPECT_EQ(DefaultColumns, report["columns"]);
     EXPECT_EQ(key + "\\Categories", report["registryKeyPath"]);
-    EXPECT_EQ(Lower(*scratch_ / "cfgclient.log"), report["logFilePath"]);
+    EXPECT_EQ(LowerCase(*scratch_ / "cfgclient.log"), report["logFilePath"]);
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, key)) << "nothing is created";
 
     std::vector<std::string> lines = FileLines(*scratch_ / "cfgclient.log");
@@ -326,12 +328,12 @@ TEST_F(ExecutableKeyTest, ExecutableNameIsLowerCasedAndNeedsAThreeCharacterExten
         }
         if (!c.works) {
             ExpectFailed(report);
-            EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, ExecutableKey(Lower(c.fileName))));
+            EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, ExecutableKey(LowerCase(c.fileName))));
             continue;
         }
         EXPECT_EQ("1", report["result"]);
         EXPECT_EQ("7", report["severityMask"]);
-        EXPECT_EQ(Lower(client), report["processPath"]);
+        EXPECT_EQ(LowerCase(client), report["processPath"]);
         EXPECT_EQ(c.processName, report["processName"]);
         EXPECT_EQ(c.processName, report["moduleName"]);
         EXPECT_EQ(c.logFileName, report["logFileName"]);
@@ -364,9 +366,9 @@ TEST_F(ExecutableKeyTest, ExecutablePathOfTheLongestLengthWorks) {
     ASSERT_TRUE(::CopyFileA(Client("cfgclient.exe").c_str(), client.c_str(), FALSE));
     ClientReport report = Run(client, LookUpModule);
     EXPECT_EQ("1", report["result"]);
-    EXPECT_EQ(Lower(client), report["processPath"]);
-    EXPECT_EQ(Lower(client), report["modulePath"]);
-    EXPECT_EQ(Lower(folder + "\\cfgclient.log"), report["logFilePath"]);
+    EXPECT_EQ(LowerCase(client), report["processPath"]);
+    EXPECT_EQ(LowerCase(client), report["modulePath"]);
+    EXPECT_EQ(LowerCase(folder + "\\cfgclient.log"), report["logFilePath"]);
     EXPECT_EQ("1", report["category:w:Module"]);
 }
 
@@ -384,12 +386,12 @@ TEST_F(ModuleTest, DllGetsItsOwnCategoriesKey) {
     EXPECT_EQ(0, report.exitCode);
     EXPECT_EQ("1", report["result"]);
     EXPECT_EQ("7", report["severityMask"]);
-    EXPECT_EQ(Lower(client), report["processPath"]);
+    EXPECT_EQ(LowerCase(client), report["processPath"]);
     EXPECT_EQ("cfgclient.exe", report["processName"]);
-    EXPECT_EQ(Lower(dll), report["modulePath"]);
+    EXPECT_EQ(LowerCase(dll), report["modulePath"]);
     EXPECT_EQ("cfgplugin.dll", report["moduleName"]);
     EXPECT_EQ(key + "\\Categories\\cfgplugin.dll", report["registryKeyPath"]);
-    EXPECT_EQ(Lower(*scratch_ / "cfgclient.log"), report["logFilePath"])
+    EXPECT_EQ(LowerCase(*scratch_ / "cfgclient.log"), report["logFilePath"])
         << "a DLL logs to the executable's log";
     EXPECT_EQ("1", report["categoryCache"]) << "preloaded from the DLL's key";
     EXPECT_EQ("0", report["category:w:Quiet"]);
@@ -415,7 +417,7 @@ TEST_F(ModuleTest, NullHandleStandsForTheExecutable) {
     std::string dll = Dll("cfgplugin.dll");
     ClientReport report = Run(client, {"--dll", dll, "--null-module"});
     EXPECT_EQ("1", report["result"]);
-    EXPECT_EQ(Lower(client), report["modulePath"]);
+    EXPECT_EQ(LowerCase(client), report["modulePath"]);
     EXPECT_EQ("cfgclient.exe", report["moduleName"]);
     EXPECT_EQ(ExecutableKey("cfgclient.exe") + "\\Categories", report["registryKeyPath"]);
 }

@@ -12,7 +12,7 @@ using LogFileLocationTest = ConfigTest;
 
 TEST_F(LogFileLocationTest, LogFilePathOrTheDefaultBesideTheExecutable) {
     std::string client = Client("cfgclient.exe");
-    std::string defaultPath = Lower(*scratch_ / "cfgclient.log");
+    std::string defaultPath = LowerCase(*scratch_ / "cfgclient.log");
     CreateFolders(*scratch_ / "Logs");
     // A current directory so deep that a relative name no longer fits.
     std::string deep = *scratch_ / (std::string(70, 'd') + "\\" + std::string(70, 'e'));
@@ -27,9 +27,9 @@ TEST_F(LogFileLocationTest, LogFilePathOrTheDefaultBesideTheExecutable) {
         std::string logFileName;
     } const cases[] = {
         {"absolute, lower-cased", REG_SZ, TextData(*scratch_ / "Logs\\Mender.LOG"), "",
-         Lower(*scratch_ / "logs\\mender.log"), "mender.log"},
+         LowerCase(*scratch_ / "logs\\mender.log"), "mender.log"},
         {"relative to the current directory", REG_SZ, TextData("Logs\\Rel.Log"), scratch_->Path(),
-         Lower(*scratch_ / "logs\\rel.log"), "rel.log"},
+         LowerCase(*scratch_ / "logs\\rel.log"), "rel.log"},
         {"REG_EXPAND_SZ is not used", REG_EXPAND_SZ, TextData("%TEMP%\\x.log"), "", defaultPath,
          "cfgclient.log"},
         {"REG_DWORD is not used", REG_DWORD, DwordData(1), "", defaultPath, "cfgclient.log"},

@@ -3,6 +3,7 @@
 #include "KeyAccess.h"
 #include "RegistrySystemCalls.h"
 #include "Registry.h"
+#include "SavedSeam.h"
 #include "TestSupport.h"
 #include "TextConversion.h"
 
@@ -69,12 +70,15 @@ TEST_F(RegistryAccessTest, OpenAndCreateReportTheirStatusAsLastError) {
 // A process that may not create keys still opens the existing ones.
 TEST_F(RegistryAccessTest, DeniedCreationReportsItsStatusAndOpensExistingKeys) {
     std::string missing = path_ + "\\Denied";
-    GetRegistrySystemCalls().regCreateKeyEx = CreateKeyWithoutTheRight;
-    ::SetLastError(Untouched);
-    RegistryKey none = CreateRegistryKey(HKEY_CURRENT_USER, missing.c_str(), KEY_READ);
-    DWORD error = ::GetLastError();
-    RegistryKey existing = CreateRegistryKey(HKEY_CURRENT_USER, path_.c_str(), KEY_READ);
-    GetRegistrySystemCalls() = RegistrySystemCalls();
+    RegistryKey none, existing;
+    DWORD error = 0;
+    {
+        const SavedSeam create(GetRegistrySystemCalls().regCreateKeyEx, CreateKeyWithoutTheRight);
+        ::SetLastError(Untouched);
+        none = CreateRegistryKey(HKEY_CURRENT_USER, missing.c_str(), KEY_READ);
+        error = ::GetLastError();
+        existing = CreateRegistryKey(HKEY_CURRENT_USER, path_.c_str(), KEY_READ);
+    }
     EXPECT_FALSE(none.IsValid());
     EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), error);
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, missing));

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "StartedProcess.h"
-#include "TestSupport.h"  // UniqueName
+#include "TestSupport.h"
 
 #include <functional>
 #include <string>

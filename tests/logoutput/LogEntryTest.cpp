@@ -6,6 +6,7 @@
 #include "AllocationFailure.h"
 #include "LogTestSetup.h"
 #include "MutexProbe.h"
+#include "SavedSeam.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,11 @@ const char* const Source = ".\\LogEntryTest";
 
 class LogEntryTest : public ::testing::Test {
 protected:
+    // The log's system calls as they were, put back after every test.
+    SavedSeam<LogSystemCalls> logCalls_{GetLogSystemCalls()};
+
     void SetUp() override { Start({LogColumn::Severity, LogColumn::Category, LogColumn::Message}); }
     void TearDown() override {
-        GetLogSystemCalls() = LogSystemCalls();
         ::SetFileAttributesA(logPath_.c_str(), FILE_ATTRIBUTE_NORMAL);
         ResetTestLog();
     }
@@ -416,9 +419,10 @@ TEST_F(LogEntryTest, FailedWriteLeavesNoTornEntryAndSwitchesTheLogOff) {
         LogMessage(LogSeverity::Info, L"C", Source, 1, L"first");
         std::string before = ReadFileBytes(logPath_);
         g_writeCalls = 0;
-        GetLogSystemCalls().writeFile = standIn.write;
-        EXPECT_NO_THROW(LogMessage(LogSeverity::Info, L"C", Source, 2, L"second, cut short"));
-        GetLogSystemCalls().writeFile = ::WriteFile;
+        {
+            const SavedSeam write(GetLogSystemCalls().writeFile, standIn.write);
+            EXPECT_NO_THROW(LogMessage(LogSeverity::Info, L"C", Source, 2, L"second, cut short"));
+        }
         LogMessage(LogSeverity::Info, L"C", Source, 3, L"third");
         EXPECT_EQ(before, ReadFileBytes(logPath_));
         EXPECT_EQ(0u, g_logSettings.severityMask);

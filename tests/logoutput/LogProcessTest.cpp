@@ -2,6 +2,7 @@
 // under the shared mutex, a writer that dies or stalls while it owns the
 // mutex, and the debugger copy of entries, read by this process attached as
 // the debugger of a child.
+#include "CallerTrace.h"
 #include "ChildProcess.h"
 #include "LogOutput.h"
 #include "LogTestSetup.h"
@@ -34,14 +35,17 @@ size_t CountOf(const std::string& text, const std::string& part) {
 // Checks lines of Entry, ProcessID, Message: each whole, each process
 // numbering its own entries from 0, `perProcess` entries for every process.
 void ExpectWholeNumberedEntries(const std::vector<std::vector<std::string>>& entries,
-                                size_t processes, int perProcess) {
+                                size_t processes, int perProcess,
+                                const Caller& caller = Caller::current()) {
+    const CallerTrace trace(caller);
     std::map<unsigned long, int> next;
     for (const auto& fields : entries) {
-        ASSERT_EQ(3u, fields.size()) << "torn or joined line";
+        EXPECT_EQ(3u, fields.size()) << "torn or joined line";
+        if (fields.size() != 3) continue;
         unsigned long pid = std::stoul(fields[1], nullptr, 16);
         int& expected = next[pid];
-        ASSERT_EQ(std::to_string(expected), fields[0]) << "pid " << pid;
-        ASSERT_EQ(ChildMessage(pid, expected), fields[2]);
+        EXPECT_EQ(std::to_string(expected), fields[0]) << "pid " << pid;
+        EXPECT_EQ(ChildMessage(pid, expected), fields[2]);
         ++expected;
     }
     EXPECT_EQ(processes, next.size());

@@ -12,17 +12,6 @@
 
 namespace {
 
-std::string ShortPath(const std::string& path) {
-    char shortPath[MAX_PATH] = {};
-    const DWORD length = ::GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? shortPath : std::string();
-}
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Spellings of one folder that all name it.
 std::vector<std::string> Spellings(const std::string& folder) {
     return {folder + "\\",  folder + "\\\\", folder + ".",           folder + ".\\",

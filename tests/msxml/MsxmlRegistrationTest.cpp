@@ -2,6 +2,8 @@
 // against the prefix's real HKEY_CLASSES_ROOT and Wine's own msxml4.dll,
 // whose DllRegisterServer writes the registrations back. Every key a test
 // changes is copied first and put back afterwards.
+#include "RegistrationCheckRows.h"
+#include "CallerTrace.h"
 #include "ChildLogging.h"
 #include "MsxmlKeys.h"
 #include "RegistrySnapshot.h"
@@ -33,12 +35,6 @@ std::string DefaultOf(const std::string& path) {
     return GetRegistryText(HKEY_CLASSES_ROOT, path, "");
 }
 
-std::string SystemFolder() {
-    char folder[MAX_PATH] = {};
-    ::GetSystemDirectoryA(folder, MAX_PATH);
-    return folder;
-}
-
 std::string NoRegisterDll() { return std::string(SXS_TEST_BIN) + "\\msxml\\noregister.dll"; }
 
 class MsxmlRegistration : public ::testing::Test {
@@ -61,7 +57,9 @@ protected:
 
     // The check's entries of one run as rows; each in its category and from
     // its source file.
-    std::vector<std::string> RunCheck(const std::string& options = std::string()) {
+    std::vector<std::string> RunCheck(const std::string& options = std::string(),
+                                      const Caller& caller = Caller::current()) {
+        const CallerTrace trace(caller);
         log_.RemoveLog();
         const std::string command =
             "\"" + std::string(SXS_TEST_BIN) + "\\msxml\\msxmlcheck.exe\" " + options;
@@ -95,11 +93,8 @@ protected:
         return first;
     }
 
-    static std::string Checking() { return "Info 212 Checking MSXML4 TypeLib GUIDs."; }
-    static std::string MissingKey(int n) {
-        return "Error 269 Couldn't open '" + TypeLibKey(n) + "' registry key. " +
-               LoggedError(ERROR_FILE_NOT_FOUND);
-    }
+    static std::string Checking() { return CheckingRow; }
+    static std::string MissingKey(int n) { return MissingKeyRow(TypeLibKey(n)); }
 
     SavedMsxmlRegistration registration_;
     RegistrySnapshot appDefaults_{HKEY_CURRENT_USER, AppDefaults};
@@ -112,8 +107,7 @@ protected:
 TEST_F(MsxmlRegistration, WholeRegistrationGivesOnlyTheFirstEntryAndLoadsNothing) {
     EXPECT_EQ(std::vector<std::string>{Checking()}, RunCheck());
     // Lower-case digits name the same type library.
-    std::string lower = TypeLibrary;
-    for (char& c : lower) c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = LowerCase(TypeLibrary);
     for (int n = 1; n <= 26; ++n) SetRegistryString(HKEY_CLASSES_ROOT, TypeLibKey(n), "", lower);
     EXPECT_EQ(std::vector<std::string>{Checking()}, RunCheck());
 }

@@ -1,5 +1,7 @@
 // The registration check inside the shipped sxsmender.exe, run from a copy in
 // a scratch folder with logging switched on: whole and broken registrations.
+#include "CallerTrace.h"
+#include "RegistrationCheckRows.h"
 #include "ShippedRun.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +25,8 @@ protected:
 
     // The check's rows of one run, all from .\MsxmlUtil, in one stretch
     // right after the start entry, before the repair.
-    std::vector<std::string> RunAndTakeCheckRows() {
+    std::vector<std::string> RunAndTakeCheckRows(const Caller& caller = Caller::current()) {
+        const CallerTrace trace(caller);
         EXPECT_EQ(0, Run());
         const std::vector<ChildLogEntry> entries = Log().Entries();
         std::vector<std::string> rows;
@@ -41,26 +44,17 @@ protected:
 };
 
 TEST_F(ShippedCheck, WholeRegistrationIsOnlyChecked) {
-    EXPECT_EQ(std::vector<std::string>{"Info 212 Checking MSXML4 TypeLib GUIDs."},
-              RunAndTakeCheckRows());
+    EXPECT_EQ(std::vector<std::string>{CheckingRow}, RunAndTakeCheckRows());
 }
 
 TEST_F(ShippedCheck, BrokenRegistrationIsRepairedByTheDll) {
     DeleteRegistryTree(HKEY_CLASSES_ROOT, FirstTypeLibKey);
-    char folder[MAX_PATH] = {};
-    ::GetSystemDirectoryA(folder, MAX_PATH);
-    EXPECT_EQ((std::vector<std::string>{
-                  "Info 212 Checking MSXML4 TypeLib GUIDs.",
-                  "Error 269 Couldn't open '" + std::string(FirstTypeLibKey) + "' registry key. " +
-                      LoggedError(ERROR_FILE_NOT_FOUND),
-                  "Info 321 Successfully invoked DllRegisterServer in '" + std::string(folder) +
-                      "\\msxml4.dll'.",
-              }),
+    EXPECT_EQ(FirstKeyMissingRowsAnd({"Info 321 Successfully invoked DllRegisterServer in '" +
+                                      SystemFolder() + "\\msxml4.dll'."}),
               RunAndTakeCheckRows());
     EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
     // The next run finds it whole.
-    EXPECT_EQ(std::vector<std::string>{"Info 212 Checking MSXML4 TypeLib GUIDs."},
-              RunAndTakeCheckRows());
+    EXPECT_EQ(std::vector<std::string>{CheckingRow}, RunAndTakeCheckRows());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Well-known folders by name, through the shell's real folder lookup.
 #include "FailingFolderLookup.h"
 #include "NamedFolders.h"
+#include "TestSupport.h"
 #include "TextConversion.h"
 #include "UniqueHandle.h"
 
@@ -33,12 +34,8 @@ protected:
         g_folderFunctionAskedIn.clear();
     }
     // The lower-case path of a file in the system folder.
-    static std::string InSystemFolder(std::string fileName) {
-        char folder[MAX_PATH] = {};
-        ::GetSystemDirectoryA(folder, MAX_PATH);
-        std::string path = std::string(folder) + "\\" + fileName;
-        for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return path;
+    static std::string InSystemFolder(const std::string& fileName) {
+        return LowerCase(SystemFolder() + "\\" + fileName);
     }
 };
 

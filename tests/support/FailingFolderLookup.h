@@ -6,10 +6,10 @@
 // both afterwards.
 #pragma once
 
+#include "TextCase.h"
+
 #include <windows.h>
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -19,10 +19,7 @@ inline std::vector<std::string> g_folderFunctionAskedIn;
 inline std::string LowerModulePath(HMODULE module) {
     char path[MAX_PATH] = {};
     ::GetModuleFileNameA(module, path, MAX_PATH);
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
+    return LowerCase(path);
 }
 
 inline FARPROC WINAPI RecordedGetProcAddress(HMODULE module, LPCSTR name) {

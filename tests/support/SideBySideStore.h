@@ -27,6 +27,17 @@ struct ProcessIdentity {
 };
 ProcessIdentity IdentityOf(HANDLE process, DWORD id);
 ProcessIdentity ThisProcess();
+// The writer of a new file that no process in this prefix has: OpenProcess
+// answers "no such process" for it.
+const ProcessIdentity Gone = {0xFFFFFFF0, {0x12345678, 0x01DC0000}};
+
+// The rows of SideBySideStore::Rows, by the assembly each stands for.
+const int Row40 = 0;        // MSXML 4.0 component, not critical; a 3544-byte manifest
+const int Row40Res = 1;     // MSXML 4.0 resource assembly, not critical
+const int RowSp1 = 2;       // MSXML 4.0 SP1 component, critical
+const int RowSp1Res = 3;    // MSXML 4.0 SP1 resource assembly, critical
+const int RowSp2 = 4;       // MSXML 4.0 SP2 component, not critical; a 3478-byte manifest
+const int RowSp2Later = 5;  // MSXML 4.0 SP2 component of a later build, not critical
 
 class SideBySideStore {
 public:

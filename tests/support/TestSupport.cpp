@@ -55,6 +55,18 @@ void CreateFolders(const std::string& path) {
     ::CreateDirectoryA(path.c_str(), nullptr);
 }
 
+std::string SystemFolder() {
+    char folder[MAX_PATH] = {};
+    ::GetSystemDirectoryA(folder, MAX_PATH);
+    return folder;
+}
+
+std::string ShortPath(const std::string& path) {
+    char shortPath[MAX_PATH] = {};
+    const DWORD length = ::GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? shortPath : std::string();
+}
+
 void DeleteRegistryTree(HKEY root, const std::string& path) {
     HKEY key = nullptr;
     if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
@@ -135,15 +147,17 @@ std::string OpenedUrlsFile() {
     return path;
 }
 
+std::string OpenedUrls() { return ReadFileBytes(OpenedUrlsFile()); }
+
+std::string AwaitOpenedUrls() {
+    for (int i = 0; i < 300 && OpenedUrls().empty(); ++i) ::Sleep(100);
+    return OpenedUrls();
+}
+
 std::string UniqueName(const std::string& prefix) {
     static int counter = 0;
     return prefix + "-" + std::to_string(::GetCurrentProcessId()) + "-" +
            std::to_string(::GetTickCount()) + "-" + std::to_string(++counter);
-}
-
-std::string AwaitOpenedUrls() {
-    for (int i = 0; i < 300 && ReadFileBytes(OpenedUrlsFile()).empty(); ++i) ::Sleep(100);
-    return ReadFileBytes(OpenedUrlsFile());
 }
 
 ScratchFolder::ScratchFolder(const std::string& name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "StartedProcess.h"
+#include "TextCase.h"
 #include "UniqueHandle.h"
 
 #include <windows.h>
@@ -18,9 +19,10 @@ bool PathExists(const std::string& path);
 void RemovePath(const std::string& path);
 // Creates a folder and its parents.
 void CreateFolders(const std::string& path);
-
-// A unique name for an event, a log file or a folder of one test.
-std::string UniqueName(const std::string& prefix);
+// The system folder (GetSystemDirectoryA), without a trailing backslash.
+std::string SystemFolder();
+// The short (8.3) form of an existing path; empty when it has none.
+std::string ShortPath(const std::string& path);
 
 // Deletes a registry key and everything below it.
 void DeleteRegistryTree(HKEY root, const std::string& path);
@@ -37,10 +39,16 @@ bool RegistryKeyExists(HKEY root, const std::string& path);
 // Where the prefix's stand-in browser records the addresses it was asked to
 // open (scripts/record-url.sh), as a Windows path.
 std::string OpenedUrlsFile();
+// What the stand-in's record holds now; empty when it holds nothing.
+std::string OpenedUrls();
 // The stand-in's record once it holds something: the stand-in writes it from
 // a process of its own, after the program that asked may have ended. What
 // the record holds after 30 s at most, against a stand-in that never writes.
 std::string AwaitOpenedUrls();
+
+// A name no other test and no other run uses, for an event, a log file or a
+// folder of one test: `prefix`, the process id, the tick count and a counter.
+std::string UniqueName(const std::string& prefix);
 
 // A unique folder under C:\ for one test, removed when the object goes.
 class ScratchFolder {

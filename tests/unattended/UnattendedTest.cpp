@@ -7,6 +7,7 @@
 // decides to show is seen where it decides it, in this process, through the
 // shell's seam: the browser stand-in of the prefix writes its record only
 // after the program has gone, so it cannot tell that nothing was opened.
+#include "SavedSeam.h"
 #include "ShellSystemCalls.h"
 #include "ShippedRun.h"
 #include "SxsMender.h"
@@ -60,7 +61,7 @@ protected:
         RemovePath(OpenedUrlsFile());
         // Result 3: the box, and after it the support article.
         store.InstallAll();
-        store.RemoveDll(3);
+        store.RemoveDll(RowSp1Res);
     }
 
     bool Logged(const std::string& message) const {
@@ -144,19 +145,19 @@ TEST(UnattendedShell, ShowsNothingWhereNoOneSeesItAndBothOnTheUsersStation) {
         {"the user's window station", own,
          {std::string("box ") + Caption, std::string("open ") + ArticleAddress}},
     };
-    ShellSystemCalls& calls = GetShellSystemCalls();
-    calls.messageBox = RecordBox;
-    calls.shellExecute = RecordOpen;
+    const SavedSeam box(GetShellSystemCalls().messageBox, RecordBox);
+    const SavedSeam open(GetShellSystemCalls().shellExecute, RecordOpen);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_shown.clear();
-        ASSERT_TRUE(::SetProcessWindowStation(c.station));
+        const bool entered = ::SetProcessWindowStation(c.station) != FALSE;
+        EXPECT_TRUE(entered);
+        if (!entered) continue;
         const int result = RunSxsMender(::GetModuleHandleA(nullptr), CriticalFilesMissing);
         ::SetProcessWindowStation(own);
         EXPECT_EQ(3, result);
         EXPECT_EQ(c.shown, g_shown);
     }
-    calls = ShellSystemCalls();
 }
 
 }  // namespace
