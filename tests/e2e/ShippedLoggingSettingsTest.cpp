@@ -91,7 +91,8 @@ TEST_F(ShippedLoggingSettings, LogEveryCategoryAndSeverityOfARunAndKeepEarlierRu
         categories.insert(fields[3]);
         severities.insert(fields[2]);
         if (fields[3] == "Module") moduleLines.push_back(fields[4]);
-        if (fields[3] == "MsxmlUtil") checkRows.push_back(fields[2] + " " + fields[4] + " " + fields[5]);
+        if (fields[3] == "MsxmlUtil")
+            checkRows.push_back(fields[2] + " " + fields[4] + " " + fields[5]);
     }
     EXPECT_EQ((std::vector<std::string>{"356", "429", "356", "429"}), moduleLines);
     EXPECT_EQ((std::set<std::string>{"Module", "MsxmlUtil", "ResourceManifests", "SxsMender"}),
