@@ -70,3 +70,13 @@ inline BOOL WINAPI DeletedElsewhereAtTheTenthAttempt(LPCSTR path) {
     SetLastErrorFromStatus(static_cast<LONG>(0xC0000043));  // STATUS_SHARING_VIOLATION
     return FALSE;
 }
+
+// The file's security (or a program guarding it) refuses its deletion: every
+// attempt fails with ERROR_ACCESS_DENIED from STATUS_ACCESS_DENIED, not from
+// STATUS_DELETE_PENDING, and the file stays.
+inline BOOL WINAPI DeleteDeniedWithoutPendingDelete(LPCSTR path) {
+    if (g_deletedElsewhere != path) return ::DeleteFileA(path);
+    ++g_deleteAttempts;
+    SetLastErrorFromStatus(static_cast<LONG>(0xC0000022));  // STATUS_ACCESS_DENIED
+    return FALSE;
+}

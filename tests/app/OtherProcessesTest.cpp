@@ -119,6 +119,23 @@ TEST_F(OtherProcesses, DeletionThatAnotherProcessCarriesOutIsRetriedAndCountsAsD
     }
 }
 
+// A deletion refused otherwise than by a deletion begun elsewhere (access
+// denied from STATUS_ACCESS_DENIED at every attempt) is a failure: the file
+// stays and the run reports 2.
+TEST_F(OtherProcesses, DeletionDeniedWithoutADeletePendingFails) {
+    for (const StrayCase& stray : StrayCases) {
+        SCOPED_TRACE(stray.name);
+        g_deletedElsewhere = PrepareStray(store, stray);
+        g_deleteAttempts = 0;
+        GetRepairSystemCalls().deleteFile = DeleteDeniedWithoutPendingDelete;
+        EXPECT_EQ(RepairFailed, Run());
+        GetRepairSystemCalls() = RepairSystemCalls();
+        EXPECT_EQ(10, g_deleteAttempts);
+        EXPECT_TRUE(PathExists(g_deletedElsewhere));
+        RemovePath(g_deletedElsewhere);
+    }
+}
+
 // Another run's new file is left to it while OpenProcess refuses to answer
 // for its writer, as Windows refuses an administrator's run the full look at
 // a service's (SYSTEM) run, and at a protected process even the limited one;

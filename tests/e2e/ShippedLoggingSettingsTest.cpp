@@ -1,12 +1,15 @@
 // The shipped docs/logging.reg imported as an administrator would, with
 // "regedit /s", on a machine without logging settings, then the shipped
 // sxsmender.exe run: its log is a table of the columns the file names, with
-// the entries' source lines, and the Module entries are in it.
+// the entries' source lines, and the Module entries are in it; over runs
+// that meet every category and severity, each is logged and the log grows.
+#include "ChildLogging.h"
 #include "RegistrySnapshot.h"
 #include "ShippedRun.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,13 +32,18 @@ protected:
     }
     void TearDown() override { RemovePath(createdLogFolder_ ? LogFolder : LogFile); }
 
+    // regedit's exit code.
+    int ImportShippedSettings() const {
+        const std::string regFile = std::string(SXS_SOURCE_DIR) + "\\docs\\logging.reg";
+        return RunProcess("regedit /s \"" + regFile + "\"");
+    }
+
     RegistrySnapshot root_{HKEY_LOCAL_MACHINE, LoggingRoot};
     bool createdLogFolder_ = false;
 };
 
 TEST_F(ShippedLoggingSettings, ImportedSilentlyGiveATableWithSourceLinesAndModuleEntries) {
-    const std::string regFile = std::string(SXS_SOURCE_DIR) + "\\docs\\logging.reg";
-    ASSERT_EQ(0, RunProcess("regedit /s \"" + regFile + "\""));
+    ASSERT_EQ(0, ImportShippedSettings());
     ASSERT_EQ(0, Run());
 
     const std::vector<std::string> lines = SplitLines(ReadFileBytes(LogFile));
@@ -58,6 +66,48 @@ TEST_F(ShippedLoggingSettings, ImportedSilentlyGiveATableWithSourceLinesAndModul
               moduleLines);
     EXPECT_EQ(std::vector<std::string>{"Result: 0 - All installed manifests are correct."},
               resultLines);
+}
+
+// The first run meets a broken MSXML registration (the registration check's
+// entries, debug ones among them), an orphaned manifest (ResourceManifests,
+// an error) and a missing one (a warning); the second finds all put right.
+// Both runs' entries stay in the one file.
+TEST_F(ShippedLoggingSettings, LogEveryCategoryAndSeverityOfARunAndKeepEarlierRuns) {
+    const std::string server = GetRegistryText(HKEY_CLASSES_ROOT, msxmlkeys::ServerKey, "");
+    ASSERT_NE("", server);
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, msxmlkeys::FirstTypeLibKey);
+    const int orphanRow = 0, missingRow = 4;
+    store.RemoveDll(orphanRow);
+    RemovePath(store.ManifestPath(missingRow));
+    ASSERT_EQ(0, ImportShippedSettings());
+    ASSERT_EQ(1, Run());
+    ASSERT_EQ(0, Run());
+
+    std::vector<std::string> moduleLines, checkRows;
+    std::set<std::string> categories, severities;
+    for (const std::string& line : SplitLines(ReadFileBytes(LogFile))) {
+        const std::vector<std::string> fields = SplitFields(line);
+        if (fields.size() != 6 || fields[0] == "DateTime") continue;
+        categories.insert(fields[3]);
+        severities.insert(fields[2]);
+        if (fields[3] == "Module") moduleLines.push_back(fields[4]);
+        if (fields[3] == "MsxmlUtil")
+            checkRows.push_back(fields[2] + " " + fields[4] + " " + fields[5]);
+    }
+    EXPECT_EQ((std::vector<std::string>{"356", "429", "356", "429"}), moduleLines);
+    EXPECT_EQ((std::set<std::string>{"Module", "MsxmlUtil", "ResourceManifests", "SxsMender"}),
+              categories);
+    EXPECT_EQ((std::set<std::string>{"Debug", "Error", "Info", "Warning"}), severities);
+    EXPECT_EQ((std::vector<std::string>{
+                  "Info 212 Checking MSXML4 TypeLib GUIDs.",
+                  "Error 269 Couldn't open '" + std::string(msxmlkeys::FirstTypeLibKey) +
+                      "' registry key. " + LoggedError(ERROR_FILE_NOT_FOUND),
+                  "Debug 288 Loading msxml4.dll from '" + server + "' (InprocServer32).",
+                  "Debug 313 Loaded msxml4.dll from '" + server + "'.",
+                  "Info 321 Successfully invoked DllRegisterServer in '" + server + "'.",
+                  "Info 212 Checking MSXML4 TypeLib GUIDs.",
+              }),
+              checkRows);
 }
 
 }  // namespace

@@ -93,6 +93,87 @@ TEST_F(FolderIdentityTest, OtherFoldersAreOther) {
     EXPECT_FALSE(IsSameFolder(IdentifyFolder(absent), IdentifyFolder(absent + "2")));
 }
 
+// Network folders and a drive that the prefix lacks never open here: their
+// spellings are told apart by the normalised path alone.
+TEST(UnopenedFolder, EverySpellingNormalisesToItsPlainFullPath) {
+    struct SpellingCase {
+        const char* spelling;
+        const char* normalised;
+    };
+    const SpellingCase cases[] = {
+        {"\\\\?\\UNC\\server\\share\\folder", "\\\\server\\share\\folder"},
+        {"\\\\?\\UNC\\server\\share\\folder\\", "\\\\server\\share\\folder"},
+        {"\\\\server\\share\\folder\\\\", "\\\\server\\share\\folder"},
+        {"\\\\server\\share\\folder. .", "\\\\server\\share\\folder"},
+        {"\\\\?\\Q:\\absent", "Q:\\absent"},
+        {"Q:\\absent . ", "Q:\\absent"},
+        {"Q:\\absent\\..\\other\\.", "Q:\\other"},
+        {"Q:\\", "Q:\\"},
+        {"Q:\\\\", "Q:\\"},
+    };
+    for (const SpellingCase& c : cases) {
+        SCOPED_TRACE(c.spelling);
+        const FolderIdentity identity = IdentifyFolder(c.spelling);
+        EXPECT_FALSE(identity.opened);
+        EXPECT_STREQ(c.normalised, identity.normalisedPath.c_str());
+        EXPECT_TRUE(IsSameFolder(identity, IdentifyFolder(c.normalised)));
+    }
+}
+
+TEST(UnopenedFolder, OtherPlacesAreOther) {
+    // Paths too long to be made full are nobody's folder, not one folder.
+    const std::string tooLong = "Q:\\" + std::string(MAX_PATH, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"\\\\?\\UNC\\server\\share\\folder", "\\\\server\\share\\other"},
+        {"\\\\?\\UNC\\server\\share\\folder", "\\\\server\\share"},
+        {"\\\\?\\UNC\\server\\share\\folder", "\\\\other\\share\\folder"},
+        {"\\\\?\\Q:\\absent", "Q:\\absent2"},
+        {tooLong, tooLong + "y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first + " against " + c.second);
+        const FolderIdentity one = IdentifyFolder(c.first), other = IdentifyFolder(c.second);
+        EXPECT_FALSE(IsSameFolder(one, other));
+        EXPECT_FALSE(IsSameFolder(other, one));
+    }
+}
+
+// Two folders that both opened are one exactly when volume and file index
+// agree, whatever their paths say.
+TEST(OpenedFolders, AreOneByVolumeAndFileIndexAlone) {
+    FolderIdentity folder;
+    folder.opened = true;
+    folder.volumeSerial = 0x1234ABCD;
+    folder.indexHigh = 0x00000002;
+    folder.indexLow = 0x00004711;
+    folder.normalisedPath = "C:\\one";
+    struct Case {
+        const char* name;
+        void (*change)(FolderIdentity&);
+        bool same;
+    } cases[] = {
+        {"another path", [](FolderIdentity& f) { f.normalisedPath = "C:\\other"; }, true},
+        {"no path", [](FolderIdentity& f) { f.normalisedPath.clear(); }, true},
+        {"another volume", [](FolderIdentity& f) { f.volumeSerial ^= 0x100; }, false},
+        {"another high index", [](FolderIdentity& f) { f.indexHigh ^= 1; }, false},
+        {"another low index", [](FolderIdentity& f) { f.indexLow ^= 1; }, false},
+        {"not opened, same path", [](FolderIdentity& f) { f.opened = false; }, true},
+        {"not opened, another path",
+         [](FolderIdentity& f) {
+             f.opened = false;
+             f.normalisedPath = "C:\\other";
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FolderIdentity other = folder;
+        c.change(other);
+        EXPECT_EQ(c.same, IsSameFolder(folder, other));
+        EXPECT_EQ(c.same, IsSameFolder(other, folder));
+    }
+}
+
 TEST(FullPath, OnlyADriveWithItsRootOrANetworkPathNamesItsPlaceByItself) {
     struct PathCase {
         const char* path;
