@@ -8,6 +8,7 @@
 #include "ManifestRepairFixture.h"
 #include "NamedCases.h"
 #include "RegistrySnapshot.h"
+#include "SavedSeam.h"
 #include "StartedProcess.h"
 #include "TestSupport.h"
 
@@ -127,9 +128,11 @@ TEST_F(OtherProcesses, DeletionDeniedWithoutADeletePendingFails) {
         SCOPED_TRACE(stray.name);
         g_deletedElsewhere = PrepareStray(store, stray);
         g_deleteAttempts = 0;
-        GetRepairSystemCalls().deleteFile = DeleteDeniedWithoutPendingDelete;
-        EXPECT_EQ(RepairFailed, Run());
-        GetRepairSystemCalls() = RepairSystemCalls();
+        {
+            const SavedSeam denied(GetRepairSystemCalls().deleteFile,
+                                   DeleteDeniedWithoutPendingDelete);
+            EXPECT_EQ(RepairFailed, Run());
+        }
         EXPECT_EQ(10, g_deleteAttempts);
         EXPECT_TRUE(PathExists(g_deletedElsewhere));
         RemovePath(g_deletedElsewhere);

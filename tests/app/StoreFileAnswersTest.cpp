@@ -4,6 +4,7 @@
 // is told.
 #include "FailingRepairCalls.h"
 #include "RepairSystemCalls.h"
+#include "SavedSeam.h"
 #include "StoreFiles.h"
 #include "TestSupport.h"
 #include "TextConversion.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 namespace {
@@ -88,7 +88,6 @@ const char* OutcomeName(StrayFileDeletion outcome) {
 class StrayFileAnswers : public ::testing::TestWithParam<Answer> {
 protected:
     void TearDown() override {
-        GetRepairSystemCalls() = RepairSystemCalls();
         ::SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 
@@ -111,10 +110,12 @@ TEST_P(StrayFileAnswers, AreToldApartAndRetriedOnlyWhileShared) {
     }
     g_deletedElsewhere = path_;
     g_deleteAttempts = 0;
-    GetRepairSystemCalls().deleteFile = answer.deleteFile;
     DWORD error = NO_ERROR;
-    const StrayFileDeletion outcome = DeleteStrayFile(AnsiToWide(path_), error);
-    GetRepairSystemCalls() = RepairSystemCalls();
+    StrayFileDeletion outcome;
+    {
+        const SavedSeam deletion(GetRepairSystemCalls().deleteFile, answer.deleteFile);
+        outcome = DeleteStrayFile(AnsiToWide(path_), error);
+    }
     holder.Reset();
 
     EXPECT_STREQ(OutcomeName(answer.outcome), OutcomeName(outcome));
