@@ -4,6 +4,7 @@
 #include "RepairSystemCalls.h"
 #include "SideBySideStore.h"
 #include "SxsMender.h"
+#include "SystemLibrary.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,10 @@ const int RowSp2 = 4;       // MSXML 4.0 SP2 component, not critical
 
 class ManifestRepair : public ::testing::Test {
 protected:
-    void TearDown() override { GetRepairSystemCalls() = RepairSystemCalls(); }
+    void TearDown() override {
+        GetRepairSystemCalls() = RepairSystemCalls();
+        GetSystemFunctionCalls() = SystemFunctionCalls();
+    }
 
     RepairResult Run() { return RunManifestRepair("sxsmender.exe /ignored --switches"); }
 
@@ -662,7 +666,7 @@ TEST_F(ManifestRepair, KernelWithoutVersionFunctionsGivesTenAndTouchesNothing) {
         store.WriteManifest(Row40, "old");
         store.RemoveDll(RowSp2);
         g_missingFunction = missing;
-        GetRepairSystemCalls().getProcAddress = GetProcAddressLacking;
+        GetSystemFunctionCalls().getProcAddress = GetProcAddressLacking;
         EXPECT_EQ(RepairUnsupportedWindows, Run());
         EXPECT_EQ("old", store.Manifest(Row40));
         EXPECT_TRUE(PathExists(store.ManifestPath(RowSp2)));
