@@ -26,7 +26,7 @@ struct VersionLibrary {
     QueryValueFunction queryValue = reinterpret_cast<QueryValueFunction>(Find("VerQueryValueA"));
 
     FARPROC Find(const char* name) const {
-        return library ? ::GetProcAddress(library.Get(), name) : nullptr;
+        return FindSystemFunction(library.Get(), name);
     }
     bool IsWhole() const { return getSize && getInfo && queryValue; }
 };

@@ -1,9 +1,8 @@
 // The few system calls of the repair whose failures Windows does not produce
 // on demand, or Wine not at all (a short write, a failed flush or replace, a
-// resource that cannot be found, loaded or locked, a kernel without the
-// version functions, a deletion another process has begun, a process this
-// one may not ask about). Tests replace one entry and restore it; the
-// program never changes them.
+// resource that cannot be found, loaded or locked, a deletion another
+// process has begun, a process this one may not ask about). Tests replace
+// one entry and restore it; the program never changes them.
 #pragma once
 
 #include <windows.h>
@@ -17,7 +16,6 @@ struct RepairSystemCalls {
     BOOL(WINAPI* moveFileEx)(LPCSTR, LPCSTR, DWORD) = ::MoveFileExA;
     BOOL(WINAPI* deleteFile)(LPCSTR) = ::DeleteFileA;
     HANDLE(WINAPI* openProcess)(DWORD, BOOL, DWORD) = ::OpenProcess;
-    FARPROC(WINAPI* getProcAddress)(HMODULE, LPCSTR) = ::GetProcAddress;
 };
 
 RepairSystemCalls& GetRepairSystemCalls();

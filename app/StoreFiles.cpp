@@ -5,6 +5,7 @@
 #include "RepairSystemCalls.h"
 #include "SystemLibrary.h"
 #include "TextConversion.h"
+#include "WindowsVersion.h"
 
 #include <cstdint>
 #include <vector>
@@ -89,7 +90,7 @@ bool ParseNewFileName(const std::wstring& fileName, const std::wstring& manifest
 // (SYSTEM) included, grants an administrator; XP knows only the full one.
 DWORD ProcessQueryAccess() {
     const DWORD QueryLimitedInformation = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
-    const bool vistaOrLater = LOBYTE(LOWORD(::GetVersion())) >= 6;
+    const bool vistaOrLater = IsWindowsVersionOrLater(6, 0);
     return (vistaOrLater ? QueryLimitedInformation : PROCESS_QUERY_INFORMATION) | SYNCHRONIZE;
 }
 

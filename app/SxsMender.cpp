@@ -15,6 +15,7 @@
 #include "StructuredException.h"
 #include "SupportArticle.h"
 #include "WindowStation.h"
+#include "WindowsVersion.h"
 
 #include <cstring>
 #include <exception>
@@ -31,49 +32,17 @@ unsigned HandleValue(const void* handle) {
     return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle));
 }
 
-using VerifyVersionInfoFunction = BOOL(WINAPI*)(OSVERSIONINFOEXA*, DWORD, DWORDLONG);
-using VerSetConditionMaskFunction = ULONGLONG(WINAPI*)(ULONGLONG, DWORD, BYTE);
-
-// The version functions, looked up at run time in the loaded kernel32; either
-// is null where the kernel lacks it.
-struct VersionFunctions {
-    VerifyVersionInfoFunction verifyVersionInfo = nullptr;
-    VerSetConditionMaskFunction verSetConditionMask = nullptr;
-};
-
-VersionFunctions FindVersionFunctions() {
-    RepairSystemCalls& calls = GetRepairSystemCalls();
-    HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
-    return {reinterpret_cast<VerifyVersionInfoFunction>(
-                kernel ? calls.getProcAddress(kernel, "VerifyVersionInfoA") : nullptr),
-            reinterpret_cast<VerSetConditionMaskFunction>(
-                kernel ? calls.getProcAddress(kernel, "VerSetConditionMask") : nullptr)};
-}
-
-// VerifyVersionInfoA's answer to "is this Windows major.minor or later".
-BOOL IsVersionOrLater(const VersionFunctions& functions, DWORD major, DWORD minor) {
-    OSVERSIONINFOEXA version;
-    std::memset(&version, 0, sizeof(version));
-    version.dwOSVersionInfoSize = sizeof(version);
-    version.dwMajorVersion = major;
-    version.dwMinorVersion = minor;
-    ULONGLONG conditions = 0;
-    conditions = functions.verSetConditionMask(conditions, VER_MAJORVERSION, VER_GREATER_EQUAL);
-    conditions = functions.verSetConditionMask(conditions, VER_MINORVERSION, VER_GREATER_EQUAL);
-    return functions.verifyVersionInfo(&version, VER_MAJORVERSION | VER_MINORVERSION, conditions);
-}
-
 // True on Windows XP (5.1) or later; a kernel without the version functions
 // fails the test.
-bool IsWindowsXpOrLater(const VersionFunctions& functions) {
-    if (!functions.verifyVersionInfo || !functions.verSetConditionMask) {
+bool IsWindowsXpOrLater() {
+    const WindowsVersionTest xp = TestWindowsVersion(5, 1);
+    if (!xp.answered) {
         RepairLog(LogSeverity::Error, 123, L"Couldn't get address of VerifyVersionInfo function.");
         return false;
     }
-    BOOL passed = IsVersionOrLater(functions, 5, 1);
     RepairLogFormat(LogSeverity::Info, RepairCategory, 119, L"VerifyVersionInfo returned 0x%08X.",
-                    static_cast<unsigned>(passed));
-    return passed != FALSE;
+                    static_cast<unsigned>(xp.passed));
+    return xp.passed != FALSE;
 }
 
 struct EmbeddedManifest {
@@ -324,8 +293,7 @@ RepairSystemCalls& GetRepairSystemCalls() {
 }
 
 RepairResult RunManifestRepair(const char* /*commandLine*/) {
-    const VersionFunctions version = FindVersionFunctions();
-    if (!IsWindowsXpOrLater(version)) {
+    if (!IsWindowsXpOrLater()) {
         RepairLog(LogSeverity::Error, 128,
                   L"SxsMender was launched on unsupported version of Windows.");
         return RepairUnsupportedWindows;
@@ -333,7 +301,7 @@ RepairResult RunManifestRepair(const char* /*commandLine*/) {
     // From Windows 6.0 on, the store names its assembly folders otherwise (no
     // "x-ww"), so the XP folder names of the critical rows are never there and
     // their test would report missing files whatever the machine holds.
-    const bool criticalTestApplies = !IsVersionOrLater(version, 6, 0);
+    const bool criticalTestApplies = !IsWindowsVersionOrLater(6, 0);
     RepairResult result = RepairAllCorrect;
     const std::wstring storeFolder = GetNamedFolderPath(L"Windows") + L"\\WinSxS\\";
     RepairLogFormat(LogSeverity::Info, RepairCategory, 137, L"Repairing manifests in '%s'.",

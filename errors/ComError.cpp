@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -57,28 +58,25 @@ _com_error::~_com_error() {
     if (errorInfo_) errorInfo_->Release();
 }
 
-void _com_error::ReleaseMessage() const noexcept {
-    if (message_) ::LocalFree(message_);
-    message_ = nullptr;
-}
+void _com_error::ReleaseMessage() const noexcept { message_.Reset(); }
 
 const char* _com_error::ErrorMessage() const noexcept {
-    if (message_) return message_;
+    if (message_) return message_.Get();
     char* text = nullptr;
     DWORD length = GetComErrorFormatter()(
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
             FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(result_), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
         reinterpret_cast<char*>(&text), 0, nullptr);
-    if (length > 0 && text) {
-        TrimLineEnd(text);
+    LocalMemory<char> formatted(text);
+    if (length > 0 && formatted) {
+        TrimLineEnd(formatted.Get());
+        message_ = std::move(formatted);
     } else {
-        if (text) ::LocalFree(text);
-        text = MakeFallbackText(result_);
-        if (!text) return "";
+        message_.Reset(MakeFallbackText(result_));
+        if (!message_) return "";
     }
-    message_ = text;
-    return message_;
+    return message_.Get();
 }
 
 ComErrorFormatter& GetComErrorFormatter() {

@@ -2,6 +2,8 @@
 // message text computed on first request.
 #pragma once
 
+#include "UniqueHandle.h"
+
 #include <windows.h>
 #include <oaidl.h>
 
@@ -27,8 +29,8 @@ private:
 
     HRESULT result_;
     IErrorInfo* errorInfo_;
-    // Local memory: the buffer of FormatMessageA, or the fallback's buffer.
-    mutable char* message_ = nullptr;
+    // The buffer of FormatMessageA, or the fallback's buffer.
+    mutable LocalMemory<char> message_;
 };
 
 // The system's message formatter (FormatMessageA) as the error objects call

@@ -1,6 +1,7 @@
 #include "SystemErrorText.h"
 
 #include "TextConversion.h"
+#include "UniqueHandle.h"
 
 namespace {
 
@@ -21,17 +22,9 @@ std::string FormatMessageText(DWORD messageId, HMODULE module, DWORD languageId,
     DWORD length = ::FormatMessageA(flags, module, messageId, languageId,
                                     reinterpret_cast<char*>(&buffer), 0,
                                     reinterpret_cast<va_list*>(arguments));
-    std::string text;
-    if (length > 0 && buffer) {
-        try {
-            text.assign(buffer, length);
-        } catch (...) {
-            ::LocalFree(buffer);
-            throw;
-        }
-    }
-    if (buffer) ::LocalFree(buffer);
-    return text;
+    const LocalMemory<char> owned(buffer);
+    if (length == 0 || !owned) return std::string();
+    return std::string(owned.Get(), length);
 }
 
 template <>

@@ -92,7 +92,7 @@ void LoadMemoryInfoLibrary() {
         }
         settings.memoryInfoLibrary.Reset(library);
         settings.memoryInfoFunction = reinterpret_cast<MemoryInfoFunction>(
-            ::GetProcAddress(library, "GetProcessMemoryInfo"));
+            FindSystemFunction(library, "GetProcessMemoryInfo"));
     }
 }
 

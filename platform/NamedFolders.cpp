@@ -63,7 +63,7 @@ FolderPathFunction FindFolderPathFunction(const char* libraryName, LibraryHandle
     library.Reset(LoadSystemLibrary(libraryName));
     if (!library) return nullptr;
     return reinterpret_cast<FolderPathFunction>(
-        GetFolderSystemCalls().getProcAddress(library.Get(), "SHGetFolderPathA"));
+        FindSystemFunction(library.Get(), "SHGetFolderPathA"));
 }
 
 }  // namespace

@@ -17,23 +17,11 @@ std::wstring GetNamedFolderPath(const wchar_t* name);
 using FolderPathFunction = HRESULT(WINAPI*)(HWND owner, int folder, HANDLE token, DWORD flags,
                                             char* path);
 
-// SHGetFolderPathA from Shell32.dll, else from SHFolder.dll, each loaded from
-// the system folder; cached once found (its library stays loaded until the
-// process ends), and looked for again on every call while neither has it.
+// SHGetFolderPathA from Shell32.dll, else from SHFolder.dll (a Shell32.dll
+// before the desktop update lacks it), each loaded from the system folder;
+// cached once found (its library stays loaded until the process ends), and
+// looked for again on every call while neither has it.
 FolderPathFunction ResolveFolderPathFunction();
-
-// The folder lookup's system call whose failure Windows does not produce on
-// demand: the GetProcAddress that asks each library for SHGetFolderPathA,
-// which a Shell32.dll before the desktop update lacks. Tests replace it, then
-// forget the cached function; the program never changes it.
-struct FolderSystemCalls {
-    FARPROC(WINAPI* getProcAddress)(HMODULE, LPCSTR) = ::GetProcAddress;
-};
-
-inline FolderSystemCalls& GetFolderSystemCalls() {
-    static FolderSystemCalls calls;
-    return calls;
-}
 
 // Drops the cached function and releases its library: the next shell folder
 // looks for the function again.

@@ -21,25 +21,25 @@ const char* const PreloadedLibraries[] = {
     "userenv.dll", "setupapi.dll", "oleacc.dll", "clbcatq.dll",   "version.dll",
 };
 
-FARPROC FindKernelFunction(const char* name) {
-    const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
-    return kernel ? GetDllSearchCalls().getProcAddress(kernel, name) : nullptr;
-}
-
 // LoadLibraryExA knows the LOAD_LIBRARY_SEARCH_ flags where kernel32 has
 // SetDefaultDllDirectories: they come with the same update.
-bool SystemHasDllSearchFlags() { return FindKernelFunction("SetDefaultDllDirectories") != nullptr; }
+bool SystemHasDllSearchFlags() {
+    return FindSystemFunction("kernel32.dll", "SetDefaultDllDirectories") != nullptr;
+}
 
 }  // namespace
 
-DllSearchCalls& GetDllSearchCalls() {
-    static DllSearchCalls calls;
+SystemFunctionCalls& GetSystemFunctionCalls() {
+    static SystemFunctionCalls calls;
     return calls;
 }
 
+FARPROC FindSystemFunction(HMODULE library, const char* functionName) {
+    return library ? GetSystemFunctionCalls().getProcAddress(library, functionName) : nullptr;
+}
+
 FARPROC FindSystemFunction(const char* moduleName, const char* functionName) {
-    const HMODULE module = ::GetModuleHandleA(moduleName);
-    return module ? ::GetProcAddress(module, functionName) : nullptr;
+    return FindSystemFunction(::GetModuleHandleA(moduleName), functionName);
 }
 
 HMODULE LoadLibraryFromItsFolder(const char* fullPath) {
@@ -65,11 +65,11 @@ HMODULE LoadSystemLibrary(const char* fileName) {
 void RestrictDllSearchToSystemFolder() {
     using SetDllDirectoryFunction = BOOL(WINAPI*)(const char* folder);
     using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD flags);
-    auto setDllDirectory =
-        reinterpret_cast<SetDllDirectoryFunction>(FindKernelFunction("SetDllDirectoryA"));
+    auto setDllDirectory = reinterpret_cast<SetDllDirectoryFunction>(
+        FindSystemFunction("kernel32.dll", "SetDllDirectoryA"));
     if (setDllDirectory) setDllDirectory("");
     auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-        FindKernelFunction("SetDefaultDllDirectories"));
+        FindSystemFunction("kernel32.dll", "SetDefaultDllDirectories"));
     if (setDefaultDllDirectories && setDefaultDllDirectories(SearchSystemFolder)) return;
     for (const char* name : PreloadedLibraries) LoadSystemLibrary(name);  // held to the end
 }

@@ -10,6 +10,10 @@
 // keeps to what Windows XP has: null where that Windows lacks it.
 FARPROC FindSystemFunction(const char* moduleName, const char* functionName);
 
+// The same for a library the caller holds (LoadSystemLibrary's): null when
+// `library` is null or lacks the function.
+FARPROC FindSystemFunction(HMODULE library, const char* functionName);
+
 // Loads the library of that file name from the system folder
 // (GetSystemDirectoryA) by its full path, as LoadLibraryFromItsFolder does.
 // Null, with the last error set, when the folder is not known, the path does
@@ -36,11 +40,12 @@ HMODULE LoadLibraryFromItsFolder(const char* fullPath);
 // skipped. They stay loaded until the process ends.
 void RestrictDllSearchToSystemFolder();
 
-// How the functions above find kernel32's newer functions. Tests replace the
-// lookup to stand for a kernel without them and restore it; the program never
-// changes it.
-struct DllSearchCalls {
+// How every function of the program that is found at run time is asked for.
+// Tests replace the call to stand for a system that lacks a function (a
+// kernel without the DLL-search update or the version functions, a shell
+// without SHGetFolderPathA) and restore it; the program never changes it.
+struct SystemFunctionCalls {
     FARPROC(WINAPI* getProcAddress)(HMODULE, LPCSTR) = ::GetProcAddress;
 };
 
-DllSearchCalls& GetDllSearchCalls();
+SystemFunctionCalls& GetSystemFunctionCalls();

@@ -71,6 +71,9 @@ struct SystemStringCloser {
 struct FindCloser {
     void operator()(HANDLE search) const noexcept { ::FindClose(search); }
 };
+struct LocalMemoryCloser {
+    void operator()(void* memory) const noexcept { ::LocalFree(memory); }
+};
 
 using FileHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
 using MutexHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
@@ -80,4 +83,9 @@ using WindowStationHandle = UniqueHandle<HWINSTA, WindowStationCloser>;
 using DesktopHandle = UniqueHandle<HDESK, DesktopCloser>;
 using SystemString = UniqueHandle<BSTR, SystemStringCloser>;  // a BSTR
 using ProcessHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
+using ThreadHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
+using EventHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
 using FindHandle = UniqueHandle<HANDLE, FindCloser>;  // FindFirstFileA's search
+// Memory of LocalAlloc, as FormatMessage's FORMAT_MESSAGE_ALLOCATE_BUFFER gives it.
+template <typename T>
+using LocalMemory = UniqueHandle<T*, LocalMemoryCloser>;

@@ -4,6 +4,7 @@
 #include "HostFiles.h"
 #include "ManifestRepairFixture.h"
 #include "NamedCases.h"
+#include "SystemLibrary.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -681,7 +682,7 @@ TEST_F(ManifestRepair, KernelWithoutVersionFunctionsGivesTenAndTouchesNothing) {
         store.WriteManifest(Row40, "old");
         store.RemoveDll(RowSp2);
         g_missingFunction = missing;
-        const SavedSeam lookup(GetRepairSystemCalls().getProcAddress, GetProcAddressLacking);
+        const SavedSeam lookup(GetSystemFunctionCalls().getProcAddress, GetProcAddressLacking);
         EXPECT_EQ(RepairUnsupportedWindows, Run());
         EXPECT_EQ("old", store.Manifest(Row40));
         EXPECT_TRUE(PathExists(store.ManifestPath(RowSp2)));

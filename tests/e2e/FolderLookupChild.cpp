@@ -3,6 +3,7 @@
 // path is the Windows folder; 1: it is not; 2: SHFolder.dll was not asked.
 #include "FailingFolderLookup.h"
 #include "NamedFolders.h"
+#include "SystemLibrary.h"
 #include "TextConversion.h"
 
 #include <windows.h>
@@ -10,7 +11,7 @@
 #include <cwchar>
 
 int main() {
-    GetFolderSystemCalls().getProcAddress = ShellWithoutFolderFunction;
+    GetSystemFunctionCalls().getProcAddress = ShellWithoutFolderFunction;
     const std::wstring path = GetNamedFolderPath(L"Windows");
     if (g_folderFunctionAskedIn.size() != 2) return 2;
     char windows[MAX_PATH] = {};

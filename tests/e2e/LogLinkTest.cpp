@@ -21,11 +21,7 @@ protected:
         if (HasFatalFailure()) return;
         LogEverything();
         // The default place: no LogFilePath value. The header as by default.
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS,
-                  ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ExeKey, 0, KEY_SET_VALUE, &key));
-        ::RegDeleteValueA(key, "LogFilePath");
-        ::RegCloseKey(key);
+        ASSERT_TRUE(DeleteRegistryValue(HKEY_LOCAL_MACHINE, ExeKey, "LogFilePath"));
         SetRegistryDword(HKEY_LOCAL_MACHINE, ExeKey, "FullHeader", 1);
         SetRegistryDword(HKEY_LOCAL_MACHINE, ExeKey, "ColumnNames", 1);
     }

@@ -22,6 +22,6 @@ FARPROC WINAPI WithoutSearchUpdate(HMODULE module, LPCSTR name) {
 
 // A GUI program's start-up code calls main when the program has one.
 int main() {
-    GetDllSearchCalls().getProcAddress = WithoutSearchUpdate;
+    GetSystemFunctionCalls().getProcAddress = WithoutSearchUpdate;
     return WinMain(::GetModuleHandleA(nullptr), nullptr, ::GetCommandLineA(), SW_SHOWNORMAL);
 }

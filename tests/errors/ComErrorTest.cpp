@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -111,6 +112,7 @@ TEST(GetComErrorText, CodesWithoutSystemTextGetTheFallbacks) {
 struct StandInFormatter {
     static int calls;
     static const char* text;
+    static size_t bufferSize;  // the text's own size when 0
     static DWORD lastFlags;
     static DWORD lastLanguage;
 
@@ -121,7 +123,7 @@ struct StandInFormatter {
         lastLanguage = language;
         if (!text) return 0;
         size_t size = std::strlen(text) + 1;
-        char* copy = static_cast<char*>(::LocalAlloc(LMEM_FIXED, size));
+        char* copy = static_cast<char*>(::LocalAlloc(LMEM_FIXED, std::max(size, bufferSize)));
         std::memcpy(copy, text, size);
         *reinterpret_cast<char**>(buffer) = copy;
         return static_cast<DWORD>(size - 1);
@@ -129,6 +131,7 @@ struct StandInFormatter {
 };
 int StandInFormatter::calls = 0;
 const char* StandInFormatter::text = nullptr;
+size_t StandInFormatter::bufferSize = 0;
 DWORD StandInFormatter::lastFlags = 0;
 DWORD StandInFormatter::lastLanguage = 0;
 
@@ -138,6 +141,7 @@ protected:
         saved_ = GetComErrorFormatter();
         GetComErrorFormatter() = StandInFormatter::Format;
         StandInFormatter::calls = 0;
+        StandInFormatter::bufferSize = 0;
     }
     void TearDown() override { GetComErrorFormatter() = saved_; }
 
@@ -206,6 +210,33 @@ TEST_F(ComErrorTextFormatting, AssignmentDropsTheKeptText) {
     StandInFormatter::text = nullptr;
     error = _com_error(HRESULT(0x80040200));
     EXPECT_STREQ("IDispatch error #0", GetComErrorText(error));
+}
+
+// Whether the block at `memory` is still committed. A text of 1 MiB has a
+// block of address space of its own, which goes back to the system when the
+// text is freed.
+bool IsCommitted(const void* memory) {
+    MEMORY_BASIC_INFORMATION block = {};
+    return ::VirtualQuery(memory, &block, sizeof(block)) != 0 && block.State == MEM_COMMIT;
+}
+
+// The kept text's local memory goes when an assignment drops the text, and
+// with the error.
+TEST_F(ComErrorTextFormatting, KeptTextIsFreed) {
+    StandInFormatter::text = "Large text.\r\n";
+    StandInFormatter::bufferSize = 1 << 20;
+    const char* kept = nullptr;
+    {
+        _com_error error(E_FAIL);
+        const char* dropped = GetComErrorText(error);
+        ASSERT_TRUE(IsCommitted(dropped));
+        error = _com_error(E_FAIL);
+        EXPECT_FALSE(IsCommitted(dropped)) << "dropped by the assignment";
+        kept = GetComErrorText(error);
+        EXPECT_STREQ("Large text.", kept);
+        ASSERT_TRUE(IsCommitted(kept));
+    }
+    EXPECT_FALSE(IsCommitted(kept)) << "freed with the error";
 }
 
 }  // namespace

@@ -94,14 +94,7 @@ void SetRootEnabled(DWORD type, const std::string& data) {
     SetValue(LoggingRootPath, "Enabled", type, data);
 }
 
-void RemoveRootEnabled() {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, LoggingRootPath, 0, KEY_SET_VALUE, &key) !=
-        ERROR_SUCCESS)
-        return;
-    ::RegDeleteValueA(key, "Enabled");
-    ::RegCloseKey(key);
-}
+void RemoveRootEnabled() { DeleteRegistryValue(HKEY_LOCAL_MACHINE, LoggingRootPath, "Enabled"); }
 
 std::string ClientReport::operator[](const std::string& field) const {
     auto found = fields.find(field);

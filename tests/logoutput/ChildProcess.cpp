@@ -12,9 +12,9 @@ std::vector<StartedProcess> StartGated(
     int count, const std::function<std::string(const std::string& ready, const std::string& gate)>&
                    commandLine) {
     const std::string ready = UniqueName("ready"), gate = UniqueName("gate");
-    FileHandle gateEvent(::CreateEventA(nullptr, TRUE, FALSE, gate.c_str()));
+    EventHandle gateEvent(::CreateEventA(nullptr, TRUE, FALSE, gate.c_str()));
     std::vector<StartedProcess> children;
-    std::vector<FileHandle> readyEvents;
+    std::vector<EventHandle> readyEvents;
     for (int child = 0; child < count; ++child) {
         const std::string readyName = ready + "-" + std::to_string(child);
         readyEvents.emplace_back(::CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
@@ -25,7 +25,7 @@ std::vector<StartedProcess> StartGated(
         }
         children.push_back(std::move(started));
     }
-    for (const FileHandle& event : readyEvents)
+    for (const EventHandle& event : readyEvents)
         if (::WaitForSingleObject(event.Get(), 60000) != WAIT_OBJECT_0) {
             ADD_FAILURE() << "a child did not get ready";
             children.clear();

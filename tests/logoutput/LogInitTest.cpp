@@ -76,10 +76,7 @@ TEST_F(LogInitTest, HeaderOfTheFirstProcessFollowsTheRegistry) {
             {"FullHeader", c.fullHeader},
             {"ColumnNames", c.columnNames}};
         for (const auto& flag : flags) {
-            HKEY key = nullptr;
-            ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ChildKey, 0, KEY_SET_VALUE, &key);
-            ::RegDeleteValueA(key, flag.first);
-            ::RegCloseKey(key);
+            DeleteRegistryValue(HKEY_LOCAL_MACHINE, ChildKey, flag.first);
             if (flag.second >= 0)
                 SetRegistryDword(HKEY_LOCAL_MACHINE, ChildKey, flag.first, flag.second);
         }

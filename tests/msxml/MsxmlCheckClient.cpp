@@ -4,7 +4,7 @@
 #include "FailingFolderLookup.h"
 #include "Logging.h"
 #include "MsxmlUtil.h"
-#include "NamedFolders.h"
+#include "SystemLibrary.h"
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-folder-function") == 0)
-            GetFolderSystemCalls().getProcAddress = NoFolderFunction;
+            GetSystemFunctionCalls().getProcAddress = NoFolderFunction;
     }
     InitLogging(::GetModuleHandleA(nullptr));
     CheckMsxmlRegistration();

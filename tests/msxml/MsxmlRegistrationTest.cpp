@@ -23,13 +23,6 @@ const std::string TypeLibrary = msxmlkeys::TypeLibrary;
 const std::string OtherTypeLibrary = "{D63E0CE2-A0A2-11D0-9C02-00C04FC99C8E}";  // MSXML 2
 const char* const AppDefaults = "Software\\Wine\\AppDefaults\\msxmlcheck.exe";
 
-void DeleteDefault(HKEY root, const std::string& path) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    ::RegDeleteValueA(key, "");
-    ::RegCloseKey(key);
-}
-
 // The default value of a key under HKEY_CLASSES_ROOT; "(none)" when there is none.
 std::string DefaultOf(const std::string& path) {
     return GetRegistryText(HKEY_CLASSES_ROOT, path, "");
@@ -154,7 +147,7 @@ TEST_F(MsxmlRegistration, UnusableTypeLibraryValuesAreMismatches) {
     for (const ValueCase& value : cases) {
         SCOPED_TRACE(value.name);
         if (value.type == 0) {
-            DeleteDefault(HKEY_CLASSES_ROOT, TypeLibKey(1));
+            DeleteRegistryValue(HKEY_CLASSES_ROOT, TypeLibKey(1), "");
         } else {
             HKEY key = nullptr;
             ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExA(HKEY_CLASSES_ROOT, TypeLibKey(1).c_str(), 0,

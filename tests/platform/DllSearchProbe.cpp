@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     if (argc < 4) return 2;
     g_haveSetDllDirectory = std::strcmp(argv[2], "present") == 0;
     g_setDefault = argv[3];
-    GetDllSearchCalls().getProcAddress = StandInLookup;
+    GetSystemFunctionCalls().getProcAddress = StandInLookup;
     std::vector<std::string> before;
     for (int i = 4; i < argc; ++i) before.push_back(Where(argv[i]));
     RestrictDllSearchToSystemFolder();

@@ -1,6 +1,8 @@
 // Well-known folders by name, through the shell's real folder lookup.
 #include "FailingFolderLookup.h"
 #include "NamedFolders.h"
+#include "SavedSeam.h"
+#include "SystemLibrary.h"
 #include "TestSupport.h"
 #include "TextConversion.h"
 #include "UniqueHandle.h"
@@ -23,20 +25,19 @@ const wchar_t* const AllNames[] = {
 class NamedFolders : public ::testing::Test {
 protected:
     void SetUp() { Lookup(RecordedGetProcAddress); }
-    void TearDown() {
-        GetFolderSystemCalls() = FolderSystemCalls();
-        ForgetFolderPathFunction();
-    }
+    void TearDown() { ForgetFolderPathFunction(); }
     // A fresh lookup that asks for the function through `getProcAddress`.
     static void Lookup(FARPROC(WINAPI* getProcAddress)(HMODULE, LPCSTR)) {
         ForgetFolderPathFunction();
-        GetFolderSystemCalls().getProcAddress = getProcAddress;
+        GetSystemFunctionCalls().getProcAddress = getProcAddress;
         g_folderFunctionAskedIn.clear();
     }
     // The lower-case path of a file in the system folder.
     static std::string InSystemFolder(const std::string& fileName) {
         return LowerCase(SystemFolder() + "\\" + fileName);
     }
+
+    SavedSeam<SystemFunctionCalls> lookup_{GetSystemFunctionCalls()};
 };
 
 TEST_F(NamedFolders, EveryNameResolves) {
@@ -149,7 +150,7 @@ TEST_F(NamedFolders, WithoutTheFunctionShellFoldersAreEmptyAndTheLookupIsRetried
     EXPECT_EQ(twice, g_folderFunctionAskedIn) << "each shell folder asks both libraries";
     EXPECT_EQ(nullptr, ::GetModuleHandleA("shfolder.dll")) << "the last library is released";
 
-    GetFolderSystemCalls().getProcAddress = ::GetProcAddress;
+    GetSystemFunctionCalls().getProcAddress = ::GetProcAddress;
     EXPECT_FALSE(GetNamedFolderPath(L"Windows").empty());
 }
 

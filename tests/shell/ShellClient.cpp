@@ -20,10 +20,10 @@
 //   box <style in hex>|<caption>|<text, line breaks as "\n">
 //   open <verb>|<address>|<show state>
 #include "ComError.h"
-#include "RepairSystemCalls.h"
 #include "ShellSystemCalls.h"
 #include "StackUse.h"
 #include "SxsMender.h"
+#include "SystemLibrary.h"
 
 #include <windows.h>
 
@@ -114,7 +114,13 @@ HINSTANCE WINAPI RecordOpen(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, INT 
 
 int WINAPI RunOutOfMemoryInTheBox(HWND, LPCSTR, LPCSTR, UINT) { throw std::bad_alloc(); }
 
-FARPROC WINAPI NoVersionFunctions(HMODULE, LPCSTR) { return nullptr; }
+// A kernel without the version functions.
+FARPROC WINAPI NoVersionFunctions(HMODULE module, LPCSTR name) {
+    if (std::strcmp(name, "VerifyVersionInfoA") == 0 ||
+        std::strcmp(name, "VerSetConditionMask") == 0)
+        return nullptr;
+    return ::GetProcAddress(module, name);
+}
 
 struct StandIn {
     const char* name;
@@ -146,7 +152,7 @@ int main(int argc, char** argv) {
         return RunSxsMender(self, ReturnChosen);
     }
     if (std::strcmp(argv[1], "winmain-escape") == 0) {
-        GetRepairSystemCalls().getProcAddress = NoVersionFunctions;
+        GetSystemFunctionCalls().getProcAddress = NoVersionFunctions;
         shell.messageBox = RunOutOfMemoryInTheBox;
         return WinMain(self, nullptr, ::GetCommandLineA(), SW_SHOWNORMAL);
     }

@@ -62,8 +62,8 @@ std::string LoggedError(DWORD error) {
     ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                          FORMAT_MESSAGE_IGNORE_INSERTS,
                      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string system = text ? text : "";
-    ::LocalFree(text);
+    const LocalMemory<char> owned(text);
+    std::string system = owned ? owned.Get() : "";
     for (char& c : system)
         if (c == '\r' || c == '\n') c = ' ';
     char code[32];

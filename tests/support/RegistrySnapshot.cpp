@@ -2,20 +2,6 @@
 
 #include "TestSupport.h"
 
-namespace {
-
-struct KeyReader {
-    HKEY key = nullptr;
-    KeyReader(HKEY root, const std::string& path) {
-        if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) key = nullptr;
-    }
-    ~KeyReader() {
-        if (key) ::RegCloseKey(key);
-    }
-};
-
-}  // namespace
-
 RegistrySnapshot::RegistrySnapshot(HKEY root, const std::string& path) : root_(root), path_(path) {
     for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
         if (!RegistryKeyExists(root, path.substr(0, at)))
@@ -24,8 +10,8 @@ RegistrySnapshot::RegistrySnapshot(HKEY root, const std::string& path) : root_(r
     while (!pending.empty()) {
         std::string current = pending.back();
         pending.pop_back();
-        KeyReader reader(root, current);
-        if (!reader.key) continue;
+        const RegistryKey reader = OpenKey(root, current, KEY_READ);
+        if (!reader) continue;
         if (current == path) existed_ = true;
         Key copy{current, {}};
         for (DWORD index = 0;; ++index) {
@@ -33,12 +19,12 @@ RegistrySnapshot::RegistrySnapshot(HKEY root, const std::string& path) : root_(r
             DWORD nameSize = sizeof(name);
             DWORD type = 0;
             DWORD dataSize = 0;
-            if (::RegEnumValueA(reader.key, index, name, &nameSize, nullptr, &type, nullptr,
+            if (::RegEnumValueA(reader.Get(), index, name, &nameSize, nullptr, &type, nullptr,
                                 &dataSize) != ERROR_SUCCESS)
                 break;
             std::string data(dataSize, '\0');
             DWORD stored = dataSize;
-            ::RegQueryValueExA(reader.key, name, nullptr, &type,
+            ::RegQueryValueExA(reader.Get(), name, nullptr, &type,
                                reinterpret_cast<BYTE*>(&data[0]), &stored);
             data.resize(stored);
             copy.values.push_back({name, type, data});
@@ -46,7 +32,7 @@ RegistrySnapshot::RegistrySnapshot(HKEY root, const std::string& path) : root_(r
         for (DWORD index = 0;; ++index) {
             char name[1024];
             DWORD nameSize = sizeof(name);
-            if (::RegEnumKeyExA(reader.key, index, name, &nameSize, nullptr, nullptr, nullptr,
+            if (::RegEnumKeyExA(reader.Get(), index, name, &nameSize, nullptr, nullptr, nullptr,
                                 nullptr) != ERROR_SUCCESS)
                 break;
             pending.push_back(current + "\\" + name);
@@ -64,11 +50,11 @@ void RegistrySnapshot::Restore() const {
         if (::RegCreateKeyExA(root_, key.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               &created, nullptr) != ERROR_SUCCESS)
             continue;
+        const RegistryKey owner(created);
         for (const Value& value : key.values)
             ::RegSetValueExA(created, value.name.c_str(), 0, value.type,
                              reinterpret_cast<const BYTE*>(value.data.data()),
                              static_cast<DWORD>(value.data.size()));
-        ::RegCloseKey(created);
     }
     if (existed_) return;
     // RegDeleteKeyA leaves a key that has subkeys.

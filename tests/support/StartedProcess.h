@@ -45,8 +45,8 @@ public:
     void Kill(UINT exitCode = 9999) const;
 
 private:
-    FileHandle process_;
-    FileHandle thread_;
+    ProcessHandle process_;
+    ThreadHandle thread_;
     DWORD id_ = 0;
     bool started_ = false;
 };

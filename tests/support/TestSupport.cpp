@@ -67,20 +67,32 @@ std::string ShortPath(const std::string& path) {
     return length > 0 && length < MAX_PATH ? shortPath : std::string();
 }
 
-void DeleteRegistryTree(HKEY root, const std::string& path) {
+RegistryKey OpenKey(HKEY root, const std::string& path, REGSAM access) {
     HKEY key = nullptr;
-    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-    RegistryKey owner(key);
+    if (::RegOpenKeyExA(root, path.c_str(), 0, access, &key) != ERROR_SUCCESS) key = nullptr;
+    return RegistryKey(key);
+}
+
+void DeleteRegistryTree(HKEY root, const std::string& path) {
+    RegistryKey key = OpenKey(root, path, KEY_ALL_ACCESS);
+    if (!key) return;
     char name[1024];
     for (;;) {
         DWORD size = sizeof(name);
-        if (::RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+        if (::RegEnumKeyExA(key.Get(), 0, name, &size, nullptr, nullptr, nullptr, nullptr) !=
             ERROR_SUCCESS)
             break;
         DeleteRegistryTree(root, path + "\\" + name);
     }
-    owner.Reset();
+    key.Reset();
     ::RegDeleteKeyA(root, path.c_str());
+}
+
+bool DeleteRegistryValue(HKEY root, const std::string& path, const char* name) {
+    RegistryKey key = OpenKey(root, path, KEY_SET_VALUE);
+    if (!key) return false;
+    ::RegDeleteValueA(key.Get(), name);
+    return true;
 }
 
 namespace {
@@ -107,35 +119,30 @@ void SetRegistryString(HKEY root, const std::string& path, const char* name,
 }
 
 bool GetRegistryDword(HKEY root, const std::string& path, const char* name, DWORD& value) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegistryKey owner(key);
+    RegistryKey key = OpenKey(root, path, KEY_READ);
+    if (!key) return false;
     DWORD type = 0;
     DWORD size = sizeof(value);
-    return ::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value),
+    return ::RegQueryValueExA(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value),
                               &size) == ERROR_SUCCESS &&
            type == REG_DWORD;
 }
 
 std::string GetRegistryText(HKEY root, const std::string& path, const char* name) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "(none)";
-    RegistryKey owner(key);
+    RegistryKey key = OpenKey(root, path, KEY_READ);
+    if (!key) return "(none)";
     char buffer[4096] = {};
     DWORD size = sizeof(buffer) - 1;
     DWORD type = 0;
-    if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
-            ERROR_SUCCESS ||
+    if (::RegQueryValueExA(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                           &size) != ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ))
         return "(none)";
     return buffer;
 }
 
 bool RegistryKeyExists(HKEY root, const std::string& path) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    ::RegCloseKey(key);
-    return true;
+    return OpenKey(root, path, KEY_READ).IsValid();
 }
 
 std::string OpenedUrlsFile() {

@@ -24,8 +24,13 @@ std::string SystemFolder();
 // The short (8.3) form of an existing path; empty when it has none.
 std::string ShortPath(const std::string& path);
 
+// The registry key at `path`, opened with `access`; no key when it cannot be.
+RegistryKey OpenKey(HKEY root, const std::string& path, REGSAM access);
 // Deletes a registry key and everything below it.
 void DeleteRegistryTree(HKEY root, const std::string& path);
+// Deletes the value `name` ("" for the default value) where it exists; false
+// when the key cannot be opened to delete it.
+bool DeleteRegistryValue(HKEY root, const std::string& path, const char* name);
 void SetRegistryDword(HKEY root, const std::string& path, const char* name, DWORD value);
 void SetRegistryString(HKEY root, const std::string& path, const char* name,
                        const std::string& value, DWORD type = REG_SZ);
