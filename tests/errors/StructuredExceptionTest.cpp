@@ -29,6 +29,7 @@ struct HandlerCalls {
     int dispatches = 0;
     int unwinds = 0;
     int unwoundAs = 0;  // 1 for the first frame unwound, 2 for the second...
+    DWORD unwoundCode = 0;  // the code of the record the unwind carried
 };
 int g_framesUnwound = 0;
 
@@ -46,6 +47,7 @@ EXCEPTION_DISPOSITION __cdecl RecordCall(EXCEPTION_RECORD* record, void* frame, 
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) {
         ++calls->unwinds;
         calls->unwoundAs = ++g_framesUnwound;
+        calls->unwoundCode = record->ExceptionCode;
     } else {
         ++calls->dispatches;
     }
@@ -145,7 +147,9 @@ TEST(CallWithStructuredExceptionGuard, FaultsComeOutAsStructuredException) {
 }
 
 // The frames between the fault and the guard are asked during the dispatch,
-// and once more to unwind, innermost first, before the guard resumes.
+// and once more to unwind, innermost first, before the guard resumes. The
+// unwind hands them the fault's own record, as a handler that took the
+// fault must: without it the system makes up one of STATUS_UNWIND.
 TEST(CallWithStructuredExceptionGuard, FramesBetweenTheFaultAndTheGuardAreUnwoundOnce) {
     void* chain = ExceptionChain();
     TwoFrames frames;
@@ -159,6 +163,8 @@ TEST(CallWithStructuredExceptionGuard, FramesBetweenTheFaultAndTheGuardAreUnwoun
     EXPECT_EQ(1, frames.outer.unwinds);
     EXPECT_EQ(1, frames.inner.unwoundAs);
     EXPECT_EQ(2, frames.outer.unwoundAs);
+    EXPECT_EQ(DWORD(EXCEPTION_ACCESS_VIOLATION), frames.inner.unwoundCode);
+    EXPECT_EQ(DWORD(EXCEPTION_ACCESS_VIOLATION), frames.outer.unwoundCode);
 }
 
 TEST(CallWithStructuredExceptionGuard, ReturnsTheBodysResultAndUnlinksItsFrame) {
