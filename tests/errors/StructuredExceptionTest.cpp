@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -326,7 +327,7 @@ int Breakpoint(void*) {
 // the chain was broken. None of the code's own frames is reached.
 struct BrokenChainCase {
     const char* name;
-    uintptr_t head;  // what the code sets FS:[0] to
+    uintptr_t head;  // what the code sets FS:[0] to; 0: a whole record, but misaligned
     bool ownFrameFirst;  // a frame of its own linked below the broken head
     int (*fault)(void*);
     DWORD code;
@@ -340,7 +341,13 @@ struct BrokenChain {
 int BreakTheChainAndFault(void* context) {
     auto* chain = static_cast<BrokenChain*>(context);
     OwnFrame frame;
-    if (chain->how->ownFrameFirst) {
+    alignas(4) unsigned char misaligned[1 + sizeof(OwnFrame)];
+    if (chain->how->head == 0) {
+        const OwnFrame record{static_cast<OwnFrame*>(ExceptionChain()), RecordCall,
+                              &chain->ownFrame};
+        std::memcpy(misaligned + 1, &record, sizeof(record));
+        SetExceptionChain(misaligned + 1);
+    } else if (chain->how->ownFrameFirst) {
         frame.previous = reinterpret_cast<OwnFrame*>(chain->how->head);
         frame.handler = RecordCall;
         frame.calls = &chain->ownFrame;
@@ -358,7 +365,8 @@ TEST(CallWithStructuredExceptionGuard, BrokenChainIsPutBackAndTheFaultTaken) {
         {"cut at the head", 0xFFFFFFFF, false, WriteThroughNull, EXCEPTION_ACCESS_VIOLATION},
         {"head in unmapped memory", 0x10, false, WriteThroughNull, EXCEPTION_ACCESS_VIOLATION},
         {"head off the stack", heap, false, WriteThroughNull, EXCEPTION_ACCESS_VIOLATION},
-        {"head not aligned", 0, false, WriteThroughNull, EXCEPTION_ACCESS_VIOLATION},
+        {"head a whole record, but not aligned", 0, false, WriteThroughNull,
+         EXCEPTION_ACCESS_VIOLATION},
         {"cut below a frame of its own", 0xFFFFFFFF, true, WriteThroughNull,
          EXCEPTION_ACCESS_VIOLATION},
         {"cut, then a breakpoint", 0xFFFFFFFF, false, Breakpoint, EXCEPTION_BREAKPOINT},
@@ -366,10 +374,7 @@ TEST(CallWithStructuredExceptionGuard, BrokenChainIsPutBackAndTheFaultTaken) {
     void* chain = ExceptionChain();
     for (const BrokenChainCase& how : cases) {
         SCOPED_TRACE(how.name);
-        BrokenChainCase adjusted = how;
-        volatile char onTheStack[8] = {};
-        if (adjusted.head == 0) adjusted.head = reinterpret_cast<uintptr_t>(onTheStack) | 1;
-        BrokenChain broken{&adjusted, {}};
+        BrokenChain broken{&how, {}};
         StructuredException caught{0};
         try {
             CallWithStructuredExceptionGuard(BreakTheChainAndFault, &broken);
