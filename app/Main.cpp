@@ -1,3 +1,4 @@
+#include "RunEnding.h"
 #include "SxsMender.h"
 #include "SystemLibrary.h"
 
@@ -5,6 +6,7 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RestrictDllSearchToSystemFolder();
+    SetRunEndingHandlers();
     try {
         return RunSxsMender(instance);
     } catch (...) {

@@ -7,3 +7,8 @@
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
                     -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 add_link_options(-Wl,--no-insert-timestamp)
+
+# Terminal-server aware: on a Remote Desktop host the system gives the
+# program the machine's Windows folder, not a per-user one; with NX and ASLR
+# kept (the linker's defaults, named here so that they stay).
+add_link_options(-Wl,--tsaware -Wl,--nxcompat -Wl,--dynamicbase)

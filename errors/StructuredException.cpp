@@ -16,12 +16,23 @@
 // Then it jumps back into the guard, which throws the fault's code as a C++
 // exception.
 //
-// Every exception of error severity is taken, customer codes (a
-// RaiseException(0xE0000001, ...) of some component) and stack overflows
-// included, except the C++ exceptions of the Visual C++ run-time library
-// (0xE06D7363): a component built with it throws and catches those itself.
-// Warnings, debugger notifications, thread naming, breakpoints and the like
-// pass on to the handlers further out.
+// Every exception of error or warning severity that reaches the guard's
+// frame is taken: faults, customer codes (a RaiseException(0xE0000001, ...)
+// of some component), stack overflows, breakpoints and guard-page
+// violations. So are the C++ exceptions of the Visual C++ run-time library
+// (0xE06D7363): a component built with it catches its own in frames of its
+// own, inside the call, so one that reaches the guard was caught by none.
+// Informational exceptions (debugger output, thread naming) pass on to the
+// handlers further out.
+//
+// A component can break the chain itself: set FS:[0] to the end marker
+// (0xFFFFFFFF) or to where no frame is, and then fault. The dispatcher would
+// then never reach the guard's frame, and the process would end without a
+// word. A vectored handler, which the system calls before it walks the
+// chain, checks the chain that the dispatch is about to walk; only when that
+// chain does not reach the innermost guard of the thread does it act, and it
+// puts the guard's frame back at the head of the chain. The guard then takes
+// the exception as above, with nothing left to unwind between.
 //
 // A stack overflow spends the stack's guard page. Once the guard has brought
 // the call back to its own frame, it puts a guard page back below the stack
@@ -44,7 +55,12 @@ struct GuardFrame {
     void* resume[5];  // __builtin_setjmp buffer
     DWORD code;
     UnwindFunction unwind;
+    bool chainBroken;
+    GuardFrame* outerGuard;  // the thread's guard around this one, if any
 };
+
+// The innermost guard that is running on this thread.
+thread_local GuardFrame* t_innermostGuard = nullptr;
 
 // RtlUnwind, looked up at run time so that the import table keeps to the
 // functions reviewed for XP: in ntdll.dll, else in kernel32.dll, which
@@ -84,17 +100,16 @@ void SetExceptionList(GuardFrame* head) {
     __asm__ __volatile__("movl %0, %%fs:0" : : "r"(head) : "memory");
 }
 
-bool IsFault(DWORD code) {
-    const DWORD severityBits = 0xC0000000u;
-    const DWORD errorSeverity = 0xC0000000u;
-    const DWORD visualCppException = 0xE06D7363u;
-    return (code & severityBits) == errorSeverity && code != visualCppException;
+// Error (0xC...) and warning (0x8...) severity: the top bit of the code.
+bool IsTaken(DWORD code) {
+    const DWORD errorOrWarning = 0x80000000u;
+    return (code & errorOrWarning) != 0;
 }
 
 EXCEPTION_DISPOSITION __cdecl HandleGuardedException(EXCEPTION_RECORD* record, void* frame,
                                                      CONTEXT*, void*) {
     const DWORD unwinding = EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND;
-    if (!record || (record->ExceptionFlags & unwinding) || !IsFault(record->ExceptionCode))
+    if (!record || (record->ExceptionFlags & unwinding) || !IsTaken(record->ExceptionCode))
         return ExceptionContinueSearch;
     auto* guard = static_cast<GuardFrame*>(frame);
     guard->code = record->ExceptionCode;
@@ -111,6 +126,53 @@ __attribute__((noinline)) bool RunLinked(GuardFrame* frame, int (*body)(void*), 
     *result = body(context);
     SetExceptionList(frame->previous);
     return true;
+}
+
+bool IsExecutable(const void* address) {
+    MEMORY_BASIC_INFORMATION region = {};
+    if (!::VirtualQuery(address, &region, sizeof(region))) return false;
+    const DWORD executable =
+        PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    return region.State == MEM_COMMIT && (region.Protect & executable) != 0;
+}
+
+// Whether the dispatcher, walking the chain from its head, gets to `guard`:
+// every record before it lies on this thread's stack, aligned, each further
+// out than the one before, with a handler that can be called.
+bool ChainReaches(const GuardFrame* guard) {
+    uintptr_t low, high;  // the thread's StackLimit and StackBase, FS:[8] and FS:[4]
+    __asm__ __volatile__("movl %%fs:8, %0\n\tmovl %%fs:4, %1" : "=r"(low), "=r"(high));
+    uintptr_t below = 0;
+    for (const GuardFrame* record = ExceptionList(); record != guard; record = record->previous) {
+        const auto at = reinterpret_cast<uintptr_t>(record);
+        if (at <= below || at < low || at > high - 2 * sizeof(void*) || (at & 3) != 0)
+            return false;  // the end marker (0xFFFFFFFF) among them
+        if (!IsExecutable(reinterpret_cast<const void*>(record->handler))) return false;
+        below = at;
+    }
+    return true;
+}
+
+// The vectored handler: acts only when the chain is broken inside a guard.
+LONG WINAPI RestoreBrokenChain(EXCEPTION_POINTERS*) {
+    GuardFrame* guard = t_innermostGuard;
+    if (!guard || ChainReaches(guard)) return EXCEPTION_CONTINUE_SEARCH;
+    guard->chainBroken = true;
+    SetExceptionList(guard);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+using AddVectoredHandlerFunction = PVOID(WINAPI*)(ULONG first, PVECTORED_EXCEPTION_HANDLER);
+
+// Installs the vectored handler once per process (Windows XP and later;
+// looked up at run time, as the program starts on older Windows too).
+void WatchForBrokenChains() {
+    static const bool installed = [] {
+        auto add = reinterpret_cast<AddVectoredHandlerFunction>(
+            FindSystemFunction("kernel32.dll", "AddVectoredExceptionHandler"));
+        return add && add(1, RestoreBrokenChain) != nullptr;
+    }();
+    (void)installed;
 }
 
 // Makes the lowest committed page of this thread's stack its guard page
@@ -147,18 +209,23 @@ int CallWithStructuredExceptionGuard(int (*body)(void* context), void* context) 
     frame.handler = HandleGuardedException;
     static const UnwindFunction unwind = SystemUnwind();
     frame.unwind = unwind;
+    WatchForBrokenChains();
+    frame.outerGuard = t_innermostGuard;
+    t_innermostGuard = &frame;
     int result = 0;
     bool completed = false;
     try {
         completed = RunLinked(&frame, body, context, &result);
     } catch (...) {
         SetExceptionList(frame.previous);  // a C++ exception leaves the chain as it found it
+        t_innermostGuard = frame.outerGuard;
         throw;
     }
+    t_innermostGuard = frame.outerGuard;
     if (!completed) {
         SetExceptionList(frame.previous);
         if (frame.code == STATUS_STACK_OVERFLOW) RearmStackGuard();
-        throw StructuredException{frame.code};
+        throw StructuredException{frame.code, frame.chainBroken};
     }
     return result;
 }

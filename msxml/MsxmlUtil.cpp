@@ -4,6 +4,7 @@
 #include "Logging.h"
 #include "ModuleFileName.h"
 #include "NamedFolders.h"
+#include "QuietErrorMode.h"
 #include "Registry.h"
 #include "StructuredException.h"
 #include "SystemErrorText.h"
@@ -14,6 +15,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -150,7 +152,36 @@ int CallRegisterServer(void* context) {
     return static_cast<int>((*static_cast<RegisterServerFunction*>(context))());
 }
 
+// While DllRegisterServer runs: an abort inside it (its C++ run-time's
+// std::terminate, say) is logged as entry 325, naming the DLL, before the
+// handler that was set before takes it (the program's own ends the run).
+class AbortReport {
+public:
+    explicit AbortReport(const std::wstring& path) {
+        path_ = &path;
+        previous_ = std::signal(SIGABRT, Report);
+    }
+    ~AbortReport() {
+        std::signal(SIGABRT, previous_);
+        path_ = nullptr;
+    }
+    AbortReport(const AbortReport&) = delete;
+    AbortReport& operator=(const AbortReport&) = delete;
+
+private:
+    static void Report(int signal) {
+        if (IsSeverityEnabled(LogSeverity::Error))
+            LogFormat(LogSeverity::Error, Category, SourceFile, 325,
+                      L"DllRegisterServer in '%s' aborted the process.", path_->c_str());
+        if (previous_ != SIG_DFL && previous_ != SIG_IGN) previous_(signal);
+    }
+
+    static inline const std::wstring* path_ = nullptr;
+    static inline void (*previous_)(int) = SIG_DFL;
+};
+
 void Reregister() {
+    const QuietErrorMode quiet;  // for the loads and the registration
     LibraryHandle library;  // released on every way out
     LoadFromServerRegistration(library);
     if (!library) LoadFromSystemFolder(library);
@@ -167,24 +198,39 @@ void Reregister() {
     }
 
     std::wstring path;
-    const bool wantPath =
-        IsSeverityEnabled(LogSeverity::Debug) || IsSeverityEnabled(LogSeverity::Info);
-    if (wantPath) path = ModulePath(library.Get());
+    if (IsSeverityEnabled(LogSeverity::Debug) || IsSeverityEnabled(LogSeverity::Info) ||
+        IsSeverityEnabled(LogSeverity::Error))
+        path = ModulePath(library.Get());
     if (IsSeverityEnabled(LogSeverity::Debug))
         LogFormat(LogSeverity::Debug, Category, SourceFile, 313, L"Loaded msxml4.dll from '%s'.",
                   path.c_str());
     auto registerServer = reinterpret_cast<RegisterServerFunction>(
         ::GetProcAddress(library.Get(), "DllRegisterServer"));
     if (!registerServer) return;
+    HRESULT status = S_OK;
     try {
-        CallWithStructuredExceptionGuard(CallRegisterServer, &registerServer);
+        const AbortReport report(path);
+        status = CallWithStructuredExceptionGuard(CallRegisterServer, &registerServer);
     } catch (const StructuredException& fault) {
         // A corrupt DLL is what this tool meets: the run goes on to the repair.
-        if (IsSeverityEnabled(LogSeverity::Error)) {
-            if (!wantPath) path = ModulePath(library.Get());
+        if (!IsSeverityEnabled(LogSeverity::Error)) return;
+        if (fault.chainBroken)
+            LogFormat(LogSeverity::Error, Category, SourceFile, 324,
+                      L"DllRegisterServer in '%s' raised exception 0x%08X with its exception "
+                      L"handler chain broken; none of its frames was unwound.",
+                      path.c_str(), static_cast<unsigned>(fault.code));
+        else
             LogFormat(LogSeverity::Error, Category, SourceFile, 318,
                       L"DllRegisterServer in '%s' raised exception 0x%08X.", path.c_str(),
                       static_cast<unsigned>(fault.code));
+        return;
+    }
+    if (FAILED(status)) {
+        if (IsSeverityEnabled(LogSeverity::Error)) {
+            const auto code = static_cast<DWORD>(status);
+            LogFormat(LogSeverity::Error, Category, SourceFile, 323,
+                      L"DllRegisterServer in '%s' failed. Error 0x%08X: %s", path.c_str(),
+                      static_cast<unsigned>(code), GetSystemErrorText<wchar_t>(code).c_str());
         }
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,7 @@ struct HandlerCalls {
     int dispatches = 0;
     int unwinds = 0;
     int unwoundAs = 0;  // 1 for the first frame unwound, 2 for the second...
+    DWORD unwoundCode = 0;  // the code of the record the unwind carried
 };
 int g_framesUnwound = 0;
 
@@ -46,6 +48,7 @@ EXCEPTION_DISPOSITION __cdecl RecordCall(EXCEPTION_RECORD* record, void* frame, 
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) {
         ++calls->unwinds;
         calls->unwoundAs = ++g_framesUnwound;
+        calls->unwoundCode = record->ExceptionCode;
     } else {
         ++calls->dispatches;
     }
@@ -145,7 +148,9 @@ TEST(CallWithStructuredExceptionGuard, FaultsComeOutAsStructuredException) {
 }
 
 // The frames between the fault and the guard are asked during the dispatch,
-// and once more to unwind, innermost first, before the guard resumes.
+// and once more to unwind, innermost first, before the guard resumes. The
+// unwind hands them the fault's own record, as a handler that took the
+// fault must: without it the system makes up one of STATUS_UNWIND.
 TEST(CallWithStructuredExceptionGuard, FramesBetweenTheFaultAndTheGuardAreUnwoundOnce) {
     void* chain = ExceptionChain();
     TwoFrames frames;
@@ -159,6 +164,8 @@ TEST(CallWithStructuredExceptionGuard, FramesBetweenTheFaultAndTheGuardAreUnwoun
     EXPECT_EQ(1, frames.outer.unwinds);
     EXPECT_EQ(1, frames.inner.unwoundAs);
     EXPECT_EQ(2, frames.outer.unwoundAs);
+    EXPECT_EQ(DWORD(EXCEPTION_ACCESS_VIOLATION), frames.inner.unwoundCode);
+    EXPECT_EQ(DWORD(EXCEPTION_ACCESS_VIOLATION), frames.outer.unwoundCode);
 }
 
 TEST(CallWithStructuredExceptionGuard, ReturnsTheBodysResultAndUnlinksItsFrame) {
@@ -262,14 +269,20 @@ struct RaiseCase {
     bool reachesFilter;  // when passed on; Wine's dispatcher consumes thread naming itself
 };
 
-TEST(CallWithStructuredExceptionGuard, RaisedCodesOfErrorSeverityButVisualCppAreTaken) {
+// A code that reaches the guard was handled by no frame inside it: those of
+// error and warning severity (the top bit set) are taken, the Visual C++
+// exception among them; informational ones pass.
+TEST(CallWithStructuredExceptionGuard, RaisedCodesOfErrorAndWarningSeverityAreTaken) {
     const RaiseCase cases[] = {
         {"debugger output", 0x40010006, false, true},  // DBG_PRINTEXCEPTION_C
         {"thread naming", 0x406D1388, false, false},
-        {"Visual C++ exception", 0xE06D7363, false, true},
-        {"warning", 0x80000001, false, true},  // STATUS_GUARD_PAGE_VIOLATION
-        {"customer warning", 0xA0000001, false, true},
         {"informational", 0x40000015, false, true},  // STATUS_FATAL_APP_EXIT
+        {"customer informational", 0x7FFFFFFF, false, true},
+        {"success code", 0x00000001, false, true},
+        {"Visual C++ exception", 0xE06D7363, true, false},
+        {"warning", 0x80000001, true, false},  // STATUS_GUARD_PAGE_VIOLATION
+        {"breakpoint", EXCEPTION_BREAKPOINT, true, false},
+        {"customer warning", 0xA0000001, true, false},
         {"raised access violation", EXCEPTION_ACCESS_VIOLATION, true, false},
         {"customer error code", 0xE0000001, true, false},
         {"common language runtime exception", 0xE0434352, true, false},
@@ -302,6 +315,112 @@ TEST(CallWithStructuredExceptionGuard, RaisedCodesOfErrorSeverityButVisualCppAre
         EXPECT_EQ(chain, ExceptionChain());
     }
     ::SetUnhandledExceptionFilter(previous);
+}
+
+int Breakpoint(void*) {
+    __asm__ __volatile__("int3");
+    return 1;
+}
+
+// The guarded code breaks the chain of exception frames, then faults: the
+// guard puts its own frame back at the head, takes the fault and tells that
+// the chain was broken. None of the code's own frames is reached.
+struct BrokenChainCase {
+    const char* name;
+    uintptr_t head;  // what the code sets FS:[0] to; 0: a whole record, but misaligned
+    bool ownFrameFirst;  // a frame of its own linked below the broken head
+    int (*fault)(void*);
+    DWORD code;
+};
+
+struct BrokenChain {
+    const BrokenChainCase* how;
+    HandlerCalls ownFrame;
+};
+
+int BreakTheChainAndFault(void* context) {
+    auto* chain = static_cast<BrokenChain*>(context);
+    OwnFrame frame;
+    alignas(4) unsigned char misaligned[1 + sizeof(OwnFrame)];
+    if (chain->how->head == 0) {
+        const OwnFrame record{static_cast<OwnFrame*>(ExceptionChain()), RecordCall,
+                              &chain->ownFrame};
+        std::memcpy(misaligned + 1, &record, sizeof(record));
+        SetExceptionChain(misaligned + 1);
+    } else if (chain->how->ownFrameFirst) {
+        frame.previous = reinterpret_cast<OwnFrame*>(chain->how->head);
+        frame.handler = RecordCall;
+        frame.calls = &chain->ownFrame;
+        SetExceptionChain(&frame);
+    } else {
+        SetExceptionChain(reinterpret_cast<void*>(chain->how->head));
+    }
+    return chain->how->fault(nullptr);
+}
+
+TEST(CallWithStructuredExceptionGuard, BrokenChainIsPutBackAndTheFaultTaken) {
+    static char notOnTheStack[64];
+    const auto heap = reinterpret_cast<uintptr_t>(notOnTheStack) & ~uintptr_t(3);
+    const BrokenChainCase cases[] = {
+        {"cut at the head", 0xFFFFFFFF, false, WriteThroughNull, EXCEPTION_ACCESS_VIOLATION},
+        {"head in unmapped memory", 0x10, false, WriteThroughNull, EXCEPTION_ACCESS_VIOLATION},
+        {"head off the stack", heap, false, WriteThroughNull, EXCEPTION_ACCESS_VIOLATION},
+        {"head a whole record, but not aligned", 0, false, WriteThroughNull,
+         EXCEPTION_ACCESS_VIOLATION},
+        {"cut below a frame of its own", 0xFFFFFFFF, true, WriteThroughNull,
+         EXCEPTION_ACCESS_VIOLATION},
+        {"cut, then a breakpoint", 0xFFFFFFFF, false, Breakpoint, EXCEPTION_BREAKPOINT},
+    };
+    void* chain = ExceptionChain();
+    for (const BrokenChainCase& how : cases) {
+        SCOPED_TRACE(how.name);
+        BrokenChain broken{&how, {}};
+        StructuredException caught{0};
+        try {
+            CallWithStructuredExceptionGuard(BreakTheChainAndFault, &broken);
+            ADD_FAILURE() << "no exception";
+        } catch (const StructuredException& exception) {
+            caught = exception;
+        }
+        EXPECT_EQ(how.code, caught.code);
+        EXPECT_TRUE(caught.chainBroken);
+        EXPECT_EQ(chain, ExceptionChain());
+        EXPECT_EQ(0, broken.ownFrame.dispatches + broken.ownFrame.unwinds);
+    }
+    // A whole chain afterwards is no broken one.
+    try {
+        CallWithStructuredExceptionGuard(WriteThroughNull, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const StructuredException& exception) {
+        EXPECT_FALSE(exception.chainBroken);
+    }
+}
+
+// Only the chain inside the innermost guard counts: an inner guard that
+// faults with the chain whole reports no broken chain, and after it the
+// outer guard still puts back a chain broken around it.
+int InnerFaultThenBreakTheChain(void* context) {
+    bool* innerSawBroken = static_cast<bool*>(context);
+    try {
+        CallWithStructuredExceptionGuard(WriteThroughNull, nullptr);
+    } catch (const StructuredException& exception) {
+        *innerSawBroken = exception.chainBroken;
+    }
+    SetExceptionChain(reinterpret_cast<void*>(0xFFFFFFFF));
+    return WriteThroughNull(nullptr);
+}
+
+TEST(CallWithStructuredExceptionGuard, BrokenChainIsJudgedForTheInnermostGuard) {
+    void* chain = ExceptionChain();
+    bool innerSawBroken = true;
+    try {
+        CallWithStructuredExceptionGuard(InnerFaultThenBreakTheChain, &innerSawBroken);
+        ADD_FAILURE() << "no exception";
+    } catch (const StructuredException& exception) {
+        EXPECT_TRUE(exception.chainBroken);
+    }
+    EXPECT_FALSE(innerSawBroken);
+    EXPECT_EQ(chain, ExceptionChain());
 }
 
 // Overflows the stack inside a frame of its own.

@@ -26,6 +26,13 @@ version_within_xp() {
 for field in OSystem Subsystem; do
   version_within_xp $field || { echo "Major${field}Version.Minor${field}Version is outside 4.0 to 5.1"; status=1; }
 done
+# DllCharacteristics: terminal-server aware (0x8000: on a Remote Desktop host
+# the system gives it the machine's Windows folder), NX compatible (0x100) and
+# relocatable (0x40, ASLR).
+characteristics=$(awk '$1 == "DllCharacteristics" { print $2 }' <<<"$header")
+for flag in 8000 0100 0040; do
+  (( 16#${characteristics:-0} & 16#$flag )) || { echo "DllCharacteristics ${characteristics:-missing} lacks 0x$flag"; status=1; }
+done
 # The shipped file stays small: a download for administrators.
 size=$(stat -c %s "$exe")
 max_size=260000
@@ -58,5 +65,5 @@ if [ -n "$unknown" ]; then
   echo "$unknown"
   status=1
 fi
-[ $status -eq 0 ] && echo "sxsmender.exe: PE32 GUI program, $(bash "$here/list-imports.sh" "$exe" | wc -l) imports from known DLLs, all on XP SP3"
+[ $status -eq 0 ] && echo "sxsmender.exe: PE32 GUI program, DllCharacteristics 0x$characteristics, $(bash "$here/list-imports.sh" "$exe" | wc -l) imports from known DLLs, all on XP SP3"
 exit $status

@@ -1,0 +1,49 @@
+#include "RunEnding.h"
+
+#include "ManifestCatalogue.h"
+#include "RepairLog.h"
+
+#include <windows.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+const wchar_t* const Category = L"Exception";
+
+// The log writes each entry through to the file, so it is there after the
+// process ends. TerminateProcess, not ExitProcess: the DLLs that are loaded
+// (among them the component that failed) get no call as the process ends.
+[[noreturn]] void EndRun() {
+    ::TerminateProcess(::GetCurrentProcess(), RepairResourceFailure);
+    ::ExitProcess(RepairResourceFailure);  // not reached
+}
+
+void EndAborted(int) {
+    RepairLog(LogSeverity::Error, 371,
+              L"The process was aborted (abort, or std::terminate of a C++ run-time); the run "
+              L"ends with result 20.",
+              Category);
+    EndRun();
+}
+
+LONG WINAPI EndUnhandled(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD* record = pointers ? pointers->ExceptionRecord : nullptr;
+    RepairLogFormat(LogSeverity::Error, Category, 372,
+                    L"Exception 0x%08X at 0x%08X was handled by no frame; the run ends with "
+                    L"result 20.",
+                    record ? static_cast<unsigned>(record->ExceptionCode) : 0u,
+                    record ? static_cast<unsigned>(
+                                 reinterpret_cast<uintptr_t>(record->ExceptionAddress))
+                           : 0u);
+    EndRun();
+}
+
+}  // namespace
+
+void SetRunEndingHandlers() {
+    _set_error_mode(_OUT_TO_STDERR);
+    std::signal(SIGABRT, EndAborted);
+    ::SetUnhandledExceptionFilter(EndUnhandled);
+}
