@@ -61,6 +61,9 @@ std::vector<std::string> Rows(std::initializer_list<std::vector<std::string>> pa
 }
 
 const EnvironmentCase Cases[] = {
+    // Wine sets SystemRoot anew in every process it starts: here only the
+    // user's registry value differs (msxml_registration_tests sets it in the
+    // checking process itself).
     {"UsersSystemRootDoesNotExpandTheServerPath", "%SystemRoot%\\system32\\msxml4.dll",
      "SystemRoot", nullptr, nullptr, nullptr, false,
      Rows({{std::string(Loading288) + "<Y>\\msxml4.dll' (InprocServer32)."}, LoadedFrom("<Y>")}),

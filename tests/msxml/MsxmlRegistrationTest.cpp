@@ -200,6 +200,23 @@ TEST_F(MsxmlRegistration, ExpandableServerPathIsExpandedBeforeItIsLoggedAndLoade
     EXPECT_EQ(Join({Checking(), MissingKey(1)}, RegisteredFromServer(expanded)), RunCheck());
 }
 
+// The user's own SystemRoot and windir in the environment of the check (as
+// an elevated run inherits them), naming a folder whose system32 holds a DLL
+// of that name (preferred to Wine's own, as Windows prefers every native
+// DLL): the server path still names the system's copy.
+TEST_F(MsxmlRegistration, UsersSystemRootDoesNotExpandTheServerPath) {
+    const std::string userRoot = folder_ / "userroot";
+    CreateFolders(userRoot + "\\system32");
+    ASSERT_TRUE(::CopyFileA(NoRegisterDll().c_str(), (userRoot + "\\system32\\msxml4.dll").c_str(),
+                            FALSE));
+    SetRegistryString(HKEY_CURRENT_USER, std::string(AppDefaults) + "\\DllOverrides", "msxml4",
+                      "native,builtin");
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, TypeLibKey(1));
+    SetServer("%SystemRoot%\\system32\\msxml4.dll", REG_EXPAND_SZ);
+    EXPECT_EQ(Join({Checking(), MissingKey(1)}, RegisteredFromServer(SystemDll())),
+              RunCheck("--system-root \"" + userRoot + "\""));
+}
+
 TEST_F(MsxmlRegistration, DllWithoutRegisterServerIsLoadedAndReleasedSilently) {
     // A folder name with the byte 0x80 (the euro sign in code page 1252)
     // shows the width of each entry: ANSI entries widen byte by byte, the
