@@ -58,15 +58,14 @@ HANDLE OpenLogPath(DWORD disposition) {
 // One attempt: the log that exists, or a new one where nothing is. An open
 // that may create never follows a link: CREATE_NEW fails on anything in the
 // file's place, a link that leads nowhere as well (where OPEN_ALWAYS would
-// create the file it points at). Another writer of the log that creates it
-// between the two opens makes CREATE_NEW fail with ERROR_FILE_EXISTS: its
-// file is then opened.
+// create the file it points at). Another writer of the log (under another
+// name of the file, and so another log mutex) that creates it between the
+// two opens makes CREATE_NEW fail with ERROR_FILE_EXISTS: the next attempt
+// opens its file, once it no longer holds it open for its own write.
 HANDLE OpenOrCreateLogFile() {
     HANDLE file = OpenLogPath(OPEN_EXISTING);
     if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_NOT_FOUND) return file;
-    file = OpenLogPath(CREATE_NEW);
-    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
-    return OpenLogPath(OPEN_EXISTING);
+    return OpenLogPath(CREATE_NEW);
 }
 
 // Opens the log file for writing without ever writing through a link, nor
