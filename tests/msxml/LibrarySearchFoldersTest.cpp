@@ -51,6 +51,7 @@ TEST(LibrarySearchFolders, AreTheWindowsFolderThenTheMachinesDriveFolders) {
          REG_SZ, {"<W>", "<S>"}},
         {"device paths", "\\\\.\\C:\\x;\\\\?\\GLOBALROOT\\Device\\x;<S>", REG_SZ,
          {"<W>", "<S>"}},
+        {"a drive path behind \\\\?\\", "\\\\?\\<S>", REG_SZ, {"<W>", "\\\\?\\<S>"}},
         {"relative ones", "C:x;\\x;x;.;<S>", REG_SZ, {"<W>", "<S>"}},
         {"trailing backslashes and slashes", "<S>\\\\;C:/", REG_SZ, {"<W>", "<S>", "C:\\"}},
         {"nothing", "", REG_SZ, {"<W>"}},
