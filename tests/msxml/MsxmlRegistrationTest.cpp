@@ -217,6 +217,25 @@ TEST_F(MsxmlRegistration, UsersSystemRootDoesNotExpandTheServerPath) {
               RunCheck("--system-root \"" + userRoot + "\""));
 }
 
+// A variable the machine does not have leaves the path unusable as a whole,
+// even where the text as stored names a folder: one that anybody may make
+// under that very name. The check goes on to the system folder.
+TEST_F(MsxmlRegistration, ServerPathNamingAVariableTheMachineLacksIsPassedOver) {
+    const std::string stored = folder_ / "%SxsNowhere%\\noregister.dll";
+    CreateFolders(folder_ / "%SxsNowhere%");
+    ASSERT_TRUE(::CopyFileA(NoRegisterDll().c_str(), stored.c_str(), FALSE));
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, TypeLibKey(1));
+    SetServer(stored, REG_EXPAND_SZ);
+    EXPECT_EQ((std::vector<std::string>{
+                  Checking(), MissingKey(1),
+                  "Debug 288 Loading msxml4.dll from '" + stored + "' (InprocServer32).",
+                  "Debug 298 Loading msxml4.dll from '" + SystemDll() + "'.",
+                  "Debug 313 Loaded msxml4.dll from '" + SystemDll() + "'.",
+                  "Info 321 Successfully invoked DllRegisterServer in '" + SystemDll() + "'.",
+              }),
+              RunCheck());
+}
+
 TEST_F(MsxmlRegistration, DllWithoutRegisterServerIsLoadedAndReleasedSilently) {
     // A folder name with the byte 0x80 (the euro sign in code page 1252)
     // shows the width of each entry: ANSI entries widen byte by byte, the
