@@ -49,17 +49,35 @@ char* PutCodePoint(char* out, uint32_t codePoint) {
 bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Opens the log file for writing without ever writing through a link: the
-// open takes a link itself (FILE_FLAG_OPEN_REPARSE_POINT), leaves an existing
-// file as it is (OPEN_ALWAYS), and the file opened must be the plain file of
-// that name. Anything else is a log that cannot be opened, and nothing is
-// written anywhere. `empty` empties the file through the handle once it is
-// known to be the log's own.
+HANDLE OpenLogPath(DWORD disposition) {
+    return GetLogSystemCalls().createFile(g_logSettings.logFilePath, GENERIC_WRITE,
+                                          FILE_SHARE_READ, nullptr, disposition,
+                                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// One attempt: the log that exists, or a new one where nothing is. An open
+// that may create never follows a link: CREATE_NEW fails on anything in the
+// file's place, a link that leads nowhere as well (where OPEN_ALWAYS would
+// create the file it points at). Another writer of the log (under another
+// name of the file, and so another log mutex) that creates it between the
+// two opens makes CREATE_NEW fail with ERROR_FILE_EXISTS: the next attempt
+// opens its file, once it no longer holds it open for its own write.
+HANDLE OpenOrCreateLogFile() {
+    HANDLE file = OpenLogPath(OPEN_EXISTING);
+    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_NOT_FOUND) return file;
+    return OpenLogPath(CREATE_NEW);
+}
+
+// Opens the log file for writing without ever writing through a link, nor
+// creating anything where one points: the open takes a link itself
+// (FILE_FLAG_OPEN_REPARSE_POINT), creates only where nothing is, and the file
+// opened must be the plain file of that name. Anything else is a log that
+// cannot be opened, and nothing is written anywhere. `empty` empties the
+// file through the handle once it is known to be the log's own.
 FileHandle OpenLogFile(bool empty) {
     FileHandle file;
     for (int attempt = 0; attempt < OpenAttempts && !file; ++attempt) {
-        file.Reset(::CreateFileA(g_logSettings.logFilePath, GENERIC_WRITE, FILE_SHARE_READ,
-                                 nullptr, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        file.Reset(OpenOrCreateLogFile());
         if (!file) ::Sleep(OpenRetryDelayMs);
     }
     if (!file || !IsPlainFile(file.Get(), g_logSettings.logFilePath)) return FileHandle();

@@ -1,6 +1,7 @@
 #include "LibrarySearchFolders.h"
 
 #include "FolderIdentity.h"
+#include "MachineEnvironment.h"
 #include "ModuleFileName.h"
 
 #include <windows.h>
@@ -9,10 +10,21 @@
 
 namespace {
 
-// A folder as a full path without trailing backslashes; empty for a path
-// that is not full.
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A drive and a separator after it ("C:\..."), also behind "\\?\". No network
+// path: looking for a file there would contact the host with the
+// program's credentials.
+bool IsDrivePath(const std::string& path) {
+    const size_t at = path.compare(0, 4, "\\\\?\\") == 0 ? 4 : 0;
+    return path.size() >= at + 3 && IsDriveLetter(path[at]) && path[at + 1] == ':' &&
+           (path[at + 2] == '\\' || path[at + 2] == '/');
+}
+
+// A folder on a drive as a full path without trailing backslashes; empty
+// for any other path.
 std::string FullFolderPath(const std::string& folder) {
-    if (!IsFullPath(folder)) return std::string();
+    if (!IsDrivePath(folder)) return std::string();
     char full[MAX_PATH];
     const DWORD length = ::GetFullPathNameA(folder.c_str(), MAX_PATH, full, nullptr);
     if (length == 0 || length >= MAX_PATH) return std::string();
@@ -37,15 +49,6 @@ std::string CurrentFolder() {
     return FullFolderPath(path);
 }
 
-std::string EnvironmentText(const char* name) {
-    const DWORD size = ::GetEnvironmentVariableA(name, nullptr, 0);
-    if (size == 0) return std::string();
-    std::string text(size, '\0');
-    const DWORD length = ::GetEnvironmentVariableA(name, &text[0], size);
-    text.resize(length < size ? length : 0);
-    return text;
-}
-
 }  // namespace
 
 bool IsFullPath(const std::string& path) {
@@ -64,15 +67,10 @@ std::vector<std::string> GetLibrarySearchFolders() {
 
     std::vector<std::string> folders;
     char windows[MAX_PATH];
-    const UINT length = ::GetWindowsDirectoryA(windows, MAX_PATH);
+    const UINT length = ::GetSystemWindowsDirectoryA(windows, MAX_PATH);
     if (length > 0 && length < MAX_PATH) folders.push_back(FullFolderPath(windows));
-    const std::string path = EnvironmentText("PATH");
-    for (size_t start = 0; start <= path.size();) {
-        size_t end = path.find(';', start);
-        if (end == std::string::npos) end = path.size();
-        folders.push_back(FullFolderPath(path.substr(start, end - start)));
-        start = end + 1;
-    }
+    for (const std::string& entry : ReadMachineVariableList("Path"))
+        folders.push_back(FullFolderPath(entry));
     std::vector<std::string> kept;
     for (const std::string& folder : folders) {
         if (folder.empty()) continue;

@@ -11,11 +11,14 @@
 // current folder of a drive ("C:bin", "\bin").
 bool IsFullPath(const std::string& path);
 
-// The Windows folder, then each folder that PATH names, in that order, as
-// full paths without trailing backslashes. Relative entries are left out, and
-// so are the program's own folder and the current folder under whatever
-// spelling they appear (compared by what the folders are, not by their
-// names): anyone who can write a file there could otherwise have it run with
-// the program's rights. Empty when either of these two folders cannot be
-// named.
+// The Windows folder, then each folder that the machine's Path names (the
+// value of the machine's Environment key, never the process's PATH, which
+// holds the user's own part), in that order, as full paths without trailing
+// backslashes. Only folders on a drive count: relative entries, network
+// paths ("\\host\share", "\\?\UNC\...") and entries naming a variable the
+// machine lacks are left out, and so are the program's own folder and the
+// current folder under whatever spelling they appear (compared by what the
+// folders are, not by their names): anyone who can write a file there could
+// otherwise have it run with the program's rights. Empty when either of
+// these two folders cannot be named.
 std::vector<std::string> GetLibrarySearchFolders();

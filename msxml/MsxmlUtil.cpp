@@ -2,6 +2,7 @@
 
 #include "LibrarySearchFolders.h"
 #include "Logging.h"
+#include "MachineEnvironment.h"
 #include "ModuleFileName.h"
 #include "NamedFolders.h"
 #include "QuietErrorMode.h"
@@ -92,17 +93,31 @@ bool TypeLibraryRegistrationIsWhole() {
     return true;
 }
 
+// The registered server path. A REG_EXPAND_SZ one is expanded with the
+// machine's own variables: the process's environment is the user's to fill.
+// False, with the text as stored, when it names a variable the machine
+// lacks; false and empty when there is no text.
+bool ReadServerPath(HKEY key, std::string& path) {
+    DWORD type = 0;
+    if (!ReadRegistryString(key, "", type, path)) return false;
+    if (type != REG_EXPAND_SZ) return true;
+    std::string expanded;
+    if (!ExpandMachineVariables(path, expanded)) return false;
+    path = expanded;
+    return true;
+}
+
 // First place: the path that the DOM document class registers, when it is a
 // full path. A bare name would be searched for, from the program's folder on.
 void LoadFromServerRegistration(LibraryHandle& library) {
     RegistryKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, ServerKeyPath, KEY_READ);
     if (!key) return;
     std::string path;
-    ReadRegistryText(key.Get(), "", path);
+    const bool usable = ReadServerPath(key.Get(), path);
     if (IsSeverityEnabled(LogSeverity::Debug))
         LogFormat(LogSeverity::Debug, Category, SourceFile, 288,
                   "Loading msxml4.dll from '%s' (InprocServer32).", path.c_str());
-    if (IsFullPath(path)) library.Reset(LoadLibraryFromItsFolder(path.c_str()));
+    if (usable && IsFullPath(path)) library.Reset(LoadLibraryFromItsFolder(path.c_str()));
 }
 
 // Second place: the system folder. Without a folder there is no second
@@ -123,8 +138,8 @@ void LoadFromSystemFolder(LibraryHandle& library) {
 
 // Last place: what remains of the system's search order for the bare name
 // without the program's folder and the current folder (the Windows folder,
-// then the folders of PATH): the first file named msxml4.dll that exists in
-// them, loaded by its full path.
+// then the folders of the machine's Path): the first file named msxml4.dll
+// that exists in them, loaded by its full path.
 void LoadFromSearchPath(LibraryHandle& library) {
     if (IsSeverityEnabled(LogSeverity::Debug))
         LogFormat(LogSeverity::Debug, Category, SourceFile, 306, "Loading msxml4.dll from '%s'.",

@@ -26,8 +26,10 @@ std::string ExpandEnvironmentAnsi(const char* text) {
     return std::string(buffer.data());
 }
 
-// Reads a string value's raw bytes; `type` receives REG_SZ or REG_EXPAND_SZ.
-bool ReadStringData(HKEY key, const char* name, DWORD& type, std::string& data) {
+}  // namespace
+
+bool ReadRegistryString(HKEY key, const char* name, DWORD& type, std::string& data) {
+    data.clear();
     DWORD size = 0;
     if (!Succeeded(::RegQueryValueExA(key, name, nullptr, &type, nullptr, &size))) return false;
     if (type != REG_SZ && type != REG_EXPAND_SZ) {
@@ -48,8 +50,6 @@ bool ReadStringData(HKEY key, const char* name, DWORD& type, std::string& data) 
     data.assign(buffer.data(), length);
     return true;
 }
-
-}  // namespace
 
 RegistryKey OpenRegistryKey(HKEY root, const char* path, REGSAM access) {
     HKEY key = nullptr;
@@ -99,7 +99,7 @@ bool ReadRegistryText(HKEY key, const char* name, std::wstring& text) {
     text.clear();
     DWORD type = 0;
     std::string data;
-    if (!ReadStringData(key, name, type, data)) return false;
+    if (!ReadRegistryString(key, name, type, data)) return false;
     text = type == REG_EXPAND_SZ ? ExpandEnvironmentText(data.c_str()) : AnsiToWide(data);
     return true;
 }
@@ -108,7 +108,7 @@ bool ReadRegistryText(HKEY key, const char* name, std::string& text) {
     text.clear();
     DWORD type = 0;
     std::string data;
-    if (!ReadStringData(key, name, type, data)) return false;
+    if (!ReadRegistryString(key, name, type, data)) return false;
     text = type == REG_EXPAND_SZ ? ExpandEnvironmentAnsi(data.c_str()) : data;
     return true;
 }

@@ -28,6 +28,11 @@ bool RegistryValueExists(HKEY key, const char* name);
 // buffer's size in bytes; out: the bytes stored).
 bool ReadRegistryValue(HKEY key, const char* name, DWORD* type, void* buffer, DWORD* size);
 
+// A REG_SZ or REG_EXPAND_SZ value's text as stored (up to its first NUL),
+// nothing expanded; `type` tells which. Other value types fail with
+// ERROR_INVALID_DATA.
+bool ReadRegistryString(HKEY key, const char* name, DWORD& type, std::string& data);
+
 // A REG_SZ (converted from the ANSI code page) or REG_EXPAND_SZ (expanded)
 // value as UTF-16 text. False, with `text` left empty, on any failure;
 // other value types fail with ERROR_INVALID_DATA.

@@ -1,7 +1,10 @@
 // The shipped sxsmender.exe with logging on and its log at the default place
 // (sxsmender.log beside it), where a hard or symbolic link to a file outside
 // (made from the Linux side) stands: the file keeps its bytes, with and
-// without AlwaysAppend, and the run's outcome is that of the store.
+// without AlwaysAppend, and the run's outcome is that of the store. A link
+// to a file that does not exist creates nothing where it points; where
+// nothing stands the log is created, and a plain log is continued or
+// started anew.
 #include "HostFiles.h"
 #include "ShippedRun.h"
 
@@ -12,7 +15,18 @@ namespace {
 const char* const ExeKey = "Software\\Quorvant\\Logging\\sxsmender.exe";
 const std::string OutsideBytes = "127.0.0.1";  // 9 bytes, as a hosts file might hold
 
-enum class Place { PlainFile, HardLink, SymbolicLink };
+enum class Place { Nothing, PlainFile, HardLink, SymbolicLink, LinkToNothing };
+
+const char* Name(Place place) {
+    switch (place) {
+    case Place::Nothing: return "nothing";
+    case Place::PlainFile: return "plain file";
+    case Place::HardLink: return "hard link";
+    case Place::SymbolicLink: return "symbolic link";
+    case Place::LinkToNothing: return "symbolic link to nothing";
+    }
+    return "";
+}
 
 class LogLink : public ShippedRun {
 protected:
@@ -37,29 +51,35 @@ protected:
 
 TEST_F(LogLink, FileALinkAtTheLogsPlacePointsAtKeepsItsBytes) {
     const std::string target = outside_ / "hosts";
+    const std::string missing = outside_ / "missing.log";
     for (DWORD alwaysAppend : {0u, 1u}) {
-        for (Place place : {Place::PlainFile, Place::HardLink, Place::SymbolicLink}) {
+        for (Place place : {Place::Nothing, Place::PlainFile, Place::HardLink,
+                            Place::SymbolicLink, Place::LinkToNothing}) {
             SCOPED_TRACE(testing::Message() << "AlwaysAppend " << alwaysAppend << ", "
-                                            << (place == Place::PlainFile  ? "plain file"
-                                                : place == Place::HardLink ? "hard link"
-                                                                           : "symbolic link"));
+                                            << Name(place));
             SetRegistryDword(HKEY_LOCAL_MACHINE, ExeKey, "AlwaysAppend", alwaysAppend);
             ASSERT_TRUE(RunOnHost("rm -f '" + UnixPath(logPath_) + "'"));
             ASSERT_TRUE(WriteFileBytes(target, OutsideBytes));
-            if (place == Place::PlainFile)
+            RemovePath(missing);
+            if (place == Place::PlainFile) {
                 ASSERT_TRUE(WriteFileBytes(logPath_, OutsideBytes + "\r\n"));
-            else
+            } else if (place == Place::LinkToNothing) {
+                ASSERT_TRUE(LinkOnHost(missing, logPath_, true));
+            } else if (place != Place::Nothing) {
                 ASSERT_TRUE(LinkOnHost(target, logPath_, place == Place::SymbolicLink));
+            }
             store.InstallAll();
             store.WriteManifest(4, "broken");
 
             EXPECT_EQ(1, RunOverTheLogsPlace());
             EXPECT_TRUE(store.ManifestCorrect(4));
             EXPECT_EQ(OutsideBytes, ReadFileBytes(target));
-            if (place == Place::PlainFile) {
+            EXPECT_FALSE(PathExists(missing)) << "created where the link points";
+            if (place == Place::PlainFile || place == Place::Nothing) {
                 // The log of this run, after the old text or in its place.
                 const std::string log = ReadFileBytes(logPath_);
-                EXPECT_EQ(alwaysAppend ? 0u : std::string::npos, log.find(OutsideBytes));
+                EXPECT_EQ(alwaysAppend && place == Place::PlainFile ? 0u : std::string::npos,
+                          log.find(OutsideBytes));
                 EXPECT_NE(std::string::npos, log.find("Logging started: "));
                 EXPECT_NE(std::string::npos, log.find("Terminating module."));
             }

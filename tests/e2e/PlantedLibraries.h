@@ -1,7 +1,10 @@
 // What the tests of where libraries come from share: the planted DLLs (each
 // creates "<its path>.ran" when its DllMain runs, PlantedDll.cpp), a file
-// moved out of the way for a test, and the PATH that the program inherits.
+// moved out of the way for a test, and the machine's Path, whose folders the
+// registration check's last place searches (SavedVariables.h).
 #pragma once
+
+#include "SavedVariables.h"
 
 #include <windows.h>
 
@@ -33,25 +36,4 @@ private:
     std::string path_;
     std::string keep_;
     bool moved_ = false;
-};
-
-// The test process's PATH, which the program inherits; put back when it goes.
-class PathVariable {
-public:
-    PathVariable() {
-        char buffer[32768] = {};
-        hadPath_ = ::GetEnvironmentVariableA("PATH", buffer, sizeof(buffer)) > 0;
-        saved_ = buffer;
-    }
-    ~PathVariable() { ::SetEnvironmentVariableA("PATH", hadPath_ ? saved_.c_str() : nullptr); }
-    PathVariable(const PathVariable&) = delete;
-    PathVariable& operator=(const PathVariable&) = delete;
-    // PATH as it was, with these folders (separated by ';') first.
-    void Prepend(const std::string& folders) const {
-        ::SetEnvironmentVariableA("PATH", (folders + ";" + saved_).c_str());
-    }
-
-private:
-    std::string saved_;
-    bool hadPath_ = false;
 };

@@ -37,8 +37,9 @@ protected:
         systemDll_ = std::make_unique<SetAside>(SystemFolder() + "\\msxml4.dll",
                                                  keep_ / "msxml4.dll");
         ASSERT_TRUE(systemDll_->Moved());
-        // Folders of PATH that the last place must pass over: the program's,
-        // the current one, and a relative entry, which names a folder below it.
+        // Folders of the machine's Path that the last place must pass over:
+        // the program's, the current one, and a relative entry, which names a
+        // folder below it.
         path_.Prepend(program_.Path() + ";" + current_.Path() + "\\;.;below");
     }
 
@@ -65,7 +66,7 @@ protected:
     ScratchFolder current_{"current"};
     std::string below_ = current_ / "below";
     ScratchFolder keep_{"keep"};
-    PathVariable path_;
+    SavedMachineVariable path_{"Path"};  // the machine's
     std::unique_ptr<SetAside> systemDll_;  // goes before keep_
 };
 

@@ -186,7 +186,7 @@ protected:
     ScratchFolder baselineCurrent_{"baselinecurrent"};
     std::set<std::string> baseline_;  // "<place> <name>" of each planted DLL that ran there
     ScratchFolder keep_{"keep"};
-    PathVariable path_;
+    SavedMachineVariable path_{"Path"};  // the machine's
     std::unique_ptr<SetAside> systemDll_;  // goes before keep_
 };
 
@@ -208,8 +208,8 @@ TEST_P(SystemFolderRun, EveryPathTakesItsLibrariesFromTheSystemFolder) {
     EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
 }
 
-// Found on PATH only: its import lies beside it and nowhere else, and one of
-// that name is planted beside the program.
+// Found on the machine's Path only: its import lies beside it and nowhere
+// else, and one of that name is planted beside the program.
 TEST_P(SystemFolderRun, MsxmlOnPathTakesItsImportFromItsOwnFolder) {
     SetSystemMsxmlAside();
     ScratchFolder onPath("onpath");
@@ -242,9 +242,9 @@ TEST_P(SystemFolderRun, BareServerNameIsPassedOver) {
     EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
 }
 
-// The program's folder and the current folder on PATH under other spellings,
-// one at a time, with the system's msxml4.dll set aside: the last place
-// passes over each, and finds none.
+// The program's folder and the current folder on the machine's Path under
+// other spellings, one at a time, with the system's msxml4.dll set aside: the
+// last place passes over each, and finds none.
 TEST_P(SystemFolderRun, OwnFoldersUnderAnySpellingArePassedOver) {
     SetSystemMsxmlAside();
     const std::string program = program_.Path();

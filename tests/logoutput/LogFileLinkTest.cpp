@@ -1,10 +1,12 @@
 // The log file is written only where it is a plain file of its own: a hard
 // or symbolic link in its place (made from the Linux side, as Wine makes
-// none), or a device, is a log that cannot be opened. Logging goes off and
+// none), one that leads nowhere too, or a device, is a log that cannot be
+// opened; nothing is created where a link points. Logging goes off and
 // the file the link points at keeps its bytes, whether the header empties
 // the log, appends to it, or an entry comes first.
 #include "HostFiles.h"
 #include "LogOutput.h"
+#include "LogSystemCalls.h"
 #include "LogTestSetup.h"
 #include "TestSupport.h"
 
@@ -128,6 +130,53 @@ TEST_F(LogFileLinks, DeviceInPlaceOfTheLogIsNoLog) {
     for (const Start& start : Starts) {
         SCOPED_TRACE(start.name);
         EXPECT_TRUE(StartAndLog(start, "nul")) << "logging stayed on";
+    }
+}
+
+// A symbolic link to a file that does not exist: an open that creates a
+// missing file would create it where the link points.
+TEST_F(LogFileLinks, LinkThatLeadsNowhereIsNoLogAndCreatesNothing) {
+    const std::string target = outside_ / "missing.log";
+    ASSERT_TRUE(LinkOnHost(target, logPath_, true));
+    for (const Start& start : Starts) {
+        SCOPED_TRACE(start.name);
+        EXPECT_TRUE(StartAndLog(start, logPath_)) << "logging stayed on";
+        EXPECT_FALSE(PathExists(target)) << "created where the link points";
+        RemovePath(target);
+    }
+}
+
+// Where nothing stands, the log is created.
+TEST_F(LogFileLinks, MissingLogIsCreated) {
+    for (const Start& start : Starts) {
+        SCOPED_TRACE(start.name);
+        RemovePath(logPath_);
+        EXPECT_FALSE(StartAndLog(start, logPath_)) << "logging went off";
+        EXPECT_NE(std::string::npos, ReadFileBytes(logPath_).find("an entry\r\n"));
+    }
+}
+
+// Another writer of the same file, under another name of it and so another
+// log mutex, creates it between this writer's look for it and its creation.
+HANDLE WINAPI CreatedMeanwhile(LPCSTR path, DWORD access, DWORD share,
+                               LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                               HANDLE model) {
+    if (disposition == CREATE_NEW) WriteFileBytes(path, "the other writer's entry\r\n");
+    return ::CreateFileA(path, access, share, security, disposition, flags, model);
+}
+
+TEST_F(LogFileLinks, LogThatAnotherWriterCreatesMeanwhileIsWritten) {
+    for (const Start& start : Starts) {
+        SCOPED_TRACE(start.name);
+        RemovePath(logPath_);
+        GetLogSystemCalls().createFile = CreatedMeanwhile;
+        const bool off = StartAndLog(start, logPath_);
+        GetLogSystemCalls() = LogSystemCalls();
+        EXPECT_FALSE(off) << "logging went off";
+        const std::string log = ReadFileBytes(logPath_);
+        EXPECT_EQ(start.writeHeader && !start.alwaysAppend ? std::string::npos : 0u,
+                  log.find("the other writer's entry\r\n"));
+        EXPECT_NE(std::string::npos, log.find("an entry\r\n"));
     }
 }
 

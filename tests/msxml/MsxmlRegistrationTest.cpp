@@ -187,6 +187,42 @@ TEST_F(MsxmlRegistration, ExpandableServerPathIsExpandedBeforeItIsLoggedAndLoade
     EXPECT_EQ(Join({Checking(), MissingKey(1)}, RegisteredFromServer(expanded)), RunCheck());
 }
 
+// The user's own SystemRoot and windir in the environment of the check (as
+// an elevated run inherits them), naming a folder whose system32 holds a DLL
+// of that name (preferred to Wine's own, as Windows prefers every native
+// DLL): the server path still names the system's copy.
+TEST_F(MsxmlRegistration, UsersSystemRootDoesNotExpandTheServerPath) {
+    const std::string userRoot = folder_ / "userroot";
+    CreateFolders(userRoot + "\\system32");
+    ASSERT_TRUE(::CopyFileA(NoRegisterDll().c_str(), (userRoot + "\\system32\\msxml4.dll").c_str(),
+                            FALSE));
+    SetRegistryString(HKEY_CURRENT_USER, std::string(AppDefaults) + "\\DllOverrides", "msxml4",
+                      "native,builtin");
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, TypeLibKey(1));
+    SetServer("%SystemRoot%\\system32\\msxml4.dll", REG_EXPAND_SZ);
+    EXPECT_EQ(Join({Checking(), MissingKey(1)}, RegisteredFromServer(SystemDll())),
+              RunCheck("--system-root \"" + userRoot + "\""));
+}
+
+// A variable the machine does not have leaves the path unusable as a whole,
+// even where the text as stored names a folder: one that anybody may make
+// under that very name. The check goes on to the system folder.
+TEST_F(MsxmlRegistration, ServerPathNamingAVariableTheMachineLacksIsPassedOver) {
+    const std::string stored = folder_ / "%SxsNowhere%\\noregister.dll";
+    CreateFolders(folder_ / "%SxsNowhere%");
+    ASSERT_TRUE(::CopyFileA(NoRegisterDll().c_str(), stored.c_str(), FALSE));
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, TypeLibKey(1));
+    SetServer(stored, REG_EXPAND_SZ);
+    EXPECT_EQ((std::vector<std::string>{
+                  Checking(), MissingKey(1),
+                  "Debug 288 Loading msxml4.dll from '" + stored + "' (InprocServer32).",
+                  "Debug 298 Loading msxml4.dll from '" + SystemDll() + "'.",
+                  "Debug 313 Loaded msxml4.dll from '" + SystemDll() + "'.",
+                  "Info 321 Successfully invoked DllRegisterServer in '" + SystemDll() + "'.",
+              }),
+              RunCheck());
+}
+
 TEST_F(MsxmlRegistration, DllWithoutRegisterServerIsLoadedAndReleasedSilently) {
     // A folder name with the byte 0x80 (the euro sign in code page 1252)
     // shows the width of each entry: ANSI entries widen byte by byte, the
