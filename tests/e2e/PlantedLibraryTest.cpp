@@ -1,98 +1,15 @@
-// DLLs planted under the names of the system libraries the program uses
-// (version.dll, psapi.dll, shfolder.dll, msxml4.dll), beside the shipped
-// sxsmender.exe and in its current folder, with Wine told to prefer such
-// native DLLs as Windows does for every DLL outside its known ones. Logging
-// is on with the MemUsage column (psapi.dll), the MSXML registration broken
-// and the system's msxml4.dll set aside, so that the check tries all three
-// places. Each planted DLL creates "<its path>.ran" when its DllMain runs.
-#include "BrokenRegistrationRun.h"
+// The helpers that load system libraries, in this process, against DLLs
+// planted under system names where a search by name would find them (each
+// creates "<its path>.ran" when its DllMain runs). The shipped program among
+// planted DLLs is tested in SystemFolderTest.cpp.
 #include "PlantedLibraries.h"
+#include "RegistrySnapshot.h"
 #include "SystemLibrary.h"
+#include "TestSupport.h"
 
-#include <memory>
+#include <gtest/gtest.h>
 
 namespace {
-
-using namespace msxmlkeys;
-
-const char* const PlantedNames[] = {"version.dll", "psapi.dll", "shfolder.dll", "msxml4.dll"};
-
-class PlantedLibraries : public BrokenRegistrationRun {
-protected:
-    void SetUp() override {
-        BrokenRegistrationRun::SetUp();
-        if (HasFatalFailure()) return;
-        CreateFolders(below_);
-        for (const std::string& folder : {program_.Path(), current_.Path(), below_})
-            for (const char* name : PlantedNames)
-                ASSERT_TRUE(::CopyFileA(PlantedDll(name).c_str(), (folder + "\\" + name).c_str(),
-                                        FALSE))
-                    << folder << "\\" << name;
-        for (const char* name : {"version", "psapi", "shfolder", "msxml4"})
-            SetRegistryString(HKEY_CURRENT_USER, AppDefaults() + "\\DllOverrides",
-                              name, "native,builtin");
-        // The MemUsage column makes the log load psapi.dll.
-        SetRegistryString(HKEY_LOCAL_MACHINE, "Software\\Quorvant\\Logging\\sxsmender.exe\\Columns",
-                          "6", "MemUsage");
-        systemDll_ = std::make_unique<SetAside>(SystemFolder() + "\\msxml4.dll",
-                                                 keep_ / "msxml4.dll");
-        ASSERT_TRUE(systemDll_->Moved());
-        // Folders of the machine's Path that the last place must pass over:
-        // the program's, the current one, and a relative entry, which names a
-        // folder below it.
-        path_.Prepend(program_.Path() + ";" + current_.Path() + "\\;.;below");
-    }
-
-    void TearDown() override {
-        systemDll_.reset();
-        EXPECT_TRUE(PathExists(SystemFolder() + "\\msxml4.dll")) << "system msxml4.dll not put back";
-    }
-
-    // No planted DLL ran. Wine's own user32 imports version.dll, so under
-    // Wine the copy beside the program is loaded at process start whatever
-    // the program does; the program must still use the system's version
-    // functions, which read its version as 2.1.4.1 where the planted ones
-    // give 0.0.0.0.
-    void ExpectNonePlantedRan(const Caller& caller = Caller::current()) const {
-        const CallerTrace trace(caller);
-        for (const std::string& folder : {program_.Path(), current_.Path(), below_})
-            for (const char* name : PlantedNames) {
-                if (folder == program_.Path() && std::string(name) == "version.dll") continue;
-                EXPECT_FALSE(PathExists(folder + "\\" + name + ".ran")) << folder << "\\" << name;
-            }
-        ExpectOwnVersionLogged();
-    }
-
-    ScratchFolder current_{"current"};
-    std::string below_ = current_ / "below";
-    ScratchFolder keep_{"keep"};
-    SavedMachineVariable path_{"Path"};  // the machine's
-    std::unique_ptr<SetAside> systemDll_;  // goes before keep_
-};
-
-TEST_F(PlantedLibraries, NoneRunsAndTheOutcomeIsTheStores) {
-    EXPECT_EQ(0, Run(current_.Path()));
-    ExpectNonePlantedRan();
-    std::vector<std::string> expected = UpToTheThirdPlace();
-    expected.push_back("Error 326 Could not load msxml4.dll. " +
-                       LoggedError(ERROR_MOD_NOT_FOUND));
-    EXPECT_EQ(expected, CheckEntries());
-}
-
-TEST_F(PlantedLibraries, RealMsxmlReachableOnlyThroughPathIsRegistered) {
-    ScratchFolder onPath("onpath");
-    const std::string dll = onPath / "msxml4.dll";
-    ASSERT_TRUE(::CopyFileA(systemDll_->Kept().c_str(), dll.c_str(), FALSE));
-    path_.Prepend(program_.Path() + ";.;below;" + current_.Path() + ";" + onPath.Path());
-
-    EXPECT_EQ(0, Run(current_.Path()));
-    ExpectNonePlantedRan();
-    std::vector<std::string> expected = UpToTheThirdPlace();
-    expected.push_back("Debug 313 Loaded msxml4.dll from '" + dll + "'.");
-    expected.push_back("Info 321 Successfully invoked DllRegisterServer in '" + dll + "'.");
-    EXPECT_EQ(expected, CheckEntries());
-    EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
-}
 
 // The helpers themselves, in this process, with a planted DLL in the current
 // folder under a name of its own.

@@ -242,6 +242,34 @@ TEST_P(SystemFolderRun, BareServerNameIsPassedOver) {
     EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
 }
 
+// No msxml4.dll in any place, with the program's folder, the current folder
+// and relative entries (".", "below": a folder below the current one) on the
+// machine's Path: the check ends with its error, and the run with the
+// store's outcome.
+TEST_P(SystemFolderRun, NoMsxmlAnywhereEndsWithItsErrorAndTheStoresOutcome) {
+    SetSystemMsxmlAside();
+    path_.Prepend(program_.Path() + ";" + current_.Path() + "\\;.;below");
+    EXPECT_EQ(0, Run(current_.Path()));
+    ExpectNonePlantedRan();
+    EXPECT_EQ(NotFound(), CheckEntries());
+}
+
+// The real msxml4.dll, reachable only through a folder of the machine's Path
+// that comes after the program's folder, relative entries and the current
+// folder: registered from there.
+TEST_P(SystemFolderRun, RealMsxmlReachableOnlyThroughPathIsRegistered) {
+    SetSystemMsxmlAside();
+    ScratchFolder onPath("onpath");
+    const std::string dll = onPath / "msxml4.dll";
+    ASSERT_TRUE(::CopyFileA(systemDll_->Kept().c_str(), dll.c_str(), FALSE));
+    path_.Prepend(program_.Path() + ";.;below;" + current_.Path() + ";" + onPath.Path());
+
+    EXPECT_EQ(0, Run(current_.Path()));
+    ExpectNonePlantedRan();
+    EXPECT_EQ(RegisteredFrom(dll), CheckEntries());
+    EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
+}
+
 // The program's folder and the current folder on the machine's Path under
 // other spellings, one at a time, with the system's msxml4.dll set aside: the
 // last place passes over each, and finds none.
