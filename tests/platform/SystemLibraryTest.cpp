@@ -16,12 +16,6 @@ namespace {
 
 const std::string Probe = std::string(SXS_TEST_BIN) + "\\platform\\dll_search_probe.exe";
 
-std::string SystemFolder() {
-    char folder[MAX_PATH] = {};
-    ::GetSystemDirectoryA(folder, MAX_PATH);
-    return folder;
-}
-
 // The probe's report of one case.
 std::vector<std::string> RunProbe(const std::string& arguments) {
     ScratchFolder folder("dllsearch");
