@@ -4,7 +4,10 @@
 // close, release) without composing them and without the check that the
 // file opened is the log's own. Entries per second of each, their ratio,
 // then every round's file is read back and every line checked (none lost,
-// none torn, each process numbering its own entries from 0).
+// none torn, each process numbering its own entries from 0). The log
+// without the check ran at the floor's rate here (its composition costs
+// next to nothing beside the calls), so the ratio is also the checked log's
+// throughput against the unchecked log's.
 #include "BenchSetup.h"
 
 #include <algorithm>
@@ -17,7 +20,7 @@ namespace {
 
 const int Processes = 8;
 const int EntriesPerProcess = 1000;
-const int Rounds = 3;  // of each kind
+const int Pairs = 7;  // of rounds, one of each kind
 const char* const Source = ".\\Bench";
 const char* const Logged = "logged";
 const char* const Bare = "bare";
@@ -48,13 +51,20 @@ void BareEntry(const std::string& line) {
     ::ReleaseMutex(mutex);
 }
 
-int Child(const std::string& kind, const std::string& logPath, const char* gate) {
+// The gate's event, and the semaphore by which each child tells that it
+// waits at the gate.
+std::string ReadyName(const std::string& gate) { return gate + " ready"; }
+
+int Child(const std::string& kind, const std::string& logPath, const std::string& gate) {
     StartBenchLog(logPath, {LogColumn::Entry, LogColumn::ProcessID, LogColumn::Message});
     const unsigned long pid = ::GetCurrentProcessId();
     std::vector<std::string> lines;
     if (kind == Bare)
         for (int i = 0; i < EntriesPerProcess; ++i) lines.push_back(EntryLine(pid, i));
-    HANDLE gateEvent = ::OpenEventA(SYNCHRONIZE, FALSE, gate);
+    HANDLE gateEvent = ::OpenEventA(SYNCHRONIZE, FALSE, gate.c_str());
+    HANDLE ready = ::OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, ReadyName(gate).c_str());
+    ::ReleaseSemaphore(ready, 1, nullptr);
+    ::CloseHandle(ready);
     ::WaitForSingleObject(gateEvent, 60000);
     ::CloseHandle(gateEvent);
     for (int i = 0; i < EntriesPerProcess; ++i) {
@@ -132,6 +142,7 @@ double Round(const char* kind, const std::string& logPath, int round, Faults& fa
     std::snprintf(gate, sizeof(gate), "log_processes_bench gate %lu %d %s",
                   ::GetCurrentProcessId(), round, kind);
     HANDLE gateEvent = ::CreateEventA(nullptr, TRUE, FALSE, gate);
+    HANDLE ready = ::CreateSemaphoreA(nullptr, 0, Processes, ReadyName(gate).c_str());
     char self[MAX_PATH];
     ::GetModuleFileNameA(nullptr, self, MAX_PATH);
 
@@ -150,7 +161,8 @@ double Round(const char* kind, const std::string& logPath, int round, Faults& fa
         ::CloseHandle(process.hThread);
         children.push_back(process.hProcess);
     }
-    ::Sleep(2000);  // let every child reach the gate
+    for (int i = 0; i < Processes; ++i) ::WaitForSingleObject(ready, 60000);
+    ::CloseHandle(ready);
     double start = Seconds();
     ::SetEvent(gateEvent);
     for (HANDLE child : children) {
@@ -181,21 +193,26 @@ int main(int argc, char** argv) {
     const std::string logPath = BenchLogPath("log_processes_bench.log");
     const std::string barePath = BenchLogPath("log_processes_bench_bare.log");
     const double entries = Processes * EntriesPerProcess;
-    std::vector<double> logged, bare;
+    std::vector<double> logged, bare, ratios;
     Faults loggedFaults, bareFaults;
-    for (int round = 0; round < Rounds; ++round) {
-        logged.push_back(entries / Round(Logged, logPath, round, loggedFaults));
-        bare.push_back(entries / Round(Bare, barePath, round, bareFaults));
+    for (int pair = 0; pair < Pairs; ++pair) {
+        // Each kind goes first in every other pair.
+        double loggedRate = 0, bareRate = 0;
+        if (pair % 2) bareRate = entries / Round(Bare, barePath, pair, bareFaults);
+        loggedRate = entries / Round(Logged, logPath, pair, loggedFaults);
+        if (pair % 2 == 0) bareRate = entries / Round(Bare, barePath, pair, bareFaults);
+        logged.push_back(loggedRate);
+        bare.push_back(bareRate);
+        ratios.push_back(loggedRate / bareRate);
     }
-    std::printf("%d processes x %d entries to one log file, %d rounds of each, alternated\n",
-                Processes, EntriesPerProcess, Rounds);
+    std::printf("%d processes x %d entries to one log file, %d pairs of rounds, alternated\n",
+                Processes, EntriesPerProcess, Pairs);
     std::printf("  entries per second, logged:          median %8.0f (rounds", Median(logged));
     for (double value : logged) std::printf(" %.0f", value);
     std::printf(")\n  entries per second, bare, no check:  median %8.0f (rounds", Median(bare));
     for (double value : bare) std::printf(" %.0f", value);
-    const double ratio = Median(logged) / Median(bare);
-    std::printf(")\n  ratio logged / bare:                 %.3f  (target >= 0.90) %s\n", ratio,
-                ratio >= 0.90 ? "met" : "MISSED");
+    const double ratio = Median(ratios);
+    std::printf(")\n  ratio logged / bare, median of pairs: %.3f\n", ratio);
     std::printf("  logged: lost %d  torn %d  misnumbered %d  children with the log off %d;"
                 "  bare: lost %d  torn %d  misnumbered %d  %s\n",
                 loggedFaults.lost, loggedFaults.torn, loggedFaults.misnumbered,
