@@ -20,7 +20,8 @@ struct FileFacts {
 };
 
 // The facts from the two queries of ntdll that give them and nothing more;
-// false when ntdll lacks the function or the file system answers neither.
+// false when ntdll lacks the function or the file system does not answer
+// both.
 bool QueryFileFacts(HANDLE file, FileFacts& facts) {
     const QueryInformationFileFunction query = GetPlainFileCalls().queryInformationFile;
     if (!query) return false;
@@ -84,28 +85,26 @@ std::wstring WithoutLongPathPrefix(const std::wstring& path) {
 // length, or the size they need when the buffer is too small, or 0 when they
 // fail; empty text then.
 template <typename Call>
-std::wstring CallForText(Call call) {
-    std::wstring text(MAX_PATH, L'\0');
+std::string CallForText(Call call) {
+    std::string text(MAX_PATH, '\0');
     DWORD length = call(&text[0], static_cast<DWORD>(text.size()));
     if (length >= text.size()) {
         text.resize(length);
         length = call(&text[0], static_cast<DWORD>(text.size()));
     }
-    if (length == 0 || length >= text.size()) return std::wstring();
+    if (length == 0 || length >= text.size()) return std::string();
     text.resize(length);
     return text;
 }
 
 // `path` as a full path; with long names where it holds a short one (every
 // short name the system makes has a tilde).
-std::wstring FullLongPath(const std::wstring& path) {
-    const std::wstring full = CallForText([&](wchar_t* buffer, DWORD size) {
-        return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
-    });
-    if (full.find(L'~') == std::wstring::npos) return full;
-    const std::wstring longPath = CallForText([&](wchar_t* buffer, DWORD size) {
-        return ::GetLongPathNameW(full.c_str(), buffer, size);
-    });
+std::string FullLongPath(const char* path) {
+    const std::string full = CallForText(
+        [&](char* buffer, DWORD size) { return ::GetFullPathNameA(path, size, buffer, nullptr); });
+    if (full.find('~') == std::string::npos) return full;
+    const std::string longPath = CallForText(
+        [&](char* buffer, DWORD size) { return ::GetLongPathNameA(full.c_str(), buffer, size); });
     return longPath.empty() ? full : longPath;
 }
 
@@ -123,7 +122,7 @@ std::wstring OpenedPath(HANDLE file, FinalPathNameFunction finalPathName) {
 // through a junction, a SUBST or mapped drive or a linked folder is named by
 // where it leads. Empty when the folder cannot be opened.
 std::wstring OpenedFolderPath(const std::wstring& folder, FinalPathNameFunction finalPathName) {
-    FileHandle handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+    FileHandle handle(::CreateFileA(WideToAnsi(folder).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) return std::wstring();
@@ -136,11 +135,11 @@ std::wstring OpenedFolderPath(const std::wstring& folder, FinalPathNameFunction 
 // folder, compared as the system compares paths (case, short names, the
 // "\\?\" prefix). The folder itself may lead elsewhere: what the
 // administrator chose as the log's folder is where the log goes, but the
-// file in it must be no link. The check works in UTF-16 throughout, so that
-// `path` is converted once.
+// file in it must be no link. The paths are compared and taken apart in
+// UTF-16, where a backslash is never part of another character.
 bool NamesTheFileOpened(HANDLE file, const char* path, FinalPathNameFunction finalPathName) {
     const std::wstring opened = OpenedPath(file, finalPathName);
-    const std::wstring named = WithoutLongPathPrefix(FullLongPath(AnsiToWide(path)));
+    const std::wstring named = WithoutLongPathPrefix(AnsiToWide(FullLongPath(path)));
     if (opened.empty() || named.empty()) return false;
     if (SamePath(opened, named)) return true;
     const size_t separator = named.rfind(L'\\');
