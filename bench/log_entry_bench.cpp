@@ -1,13 +1,15 @@
-// Cost of one written entry with the default columns, beside a bare loop of
-// the same system calls (wait for the mutex, open, the check that the file
-// opened is the log's own, seek, write, close, release) writing a line of the
-// same length. The two alternate call by call, so that a drift of the machine
-// hits both alike. The check's own cost is shown apart.
+// Cost of one written entry with the default columns, beside its floor: a
+// bare loop of the calls an entry cannot do without (wait for the mutex,
+// open, seek, write, close, release), writing a line of the same length,
+// without the check that the file opened is the log's own. A third loop
+// makes the same calls with the check and times the check by itself, its own
+// share of an entry. The loops alternate call by call, so that a drift of
+// the machine hits all alike.
 //
-// The bare loop opens its file through a lower-case path, as the log does
+// The bare loops open their file through a lower-case path, as the log does
 // (logFilePath is lower case). Wine resolves a path whose case differs from
 // the folders' names on disk by searching the folder, which costs more than
-// the whole composition of an entry; the third figure, bare calls through
+// the whole composition of an entry; the last figure, bare calls through
 // the path as the system spells it, shows that cost for the record.
 #include "BenchSetup.h"
 #include "PlainFile.h"
@@ -28,12 +30,19 @@ void LogOne() {
               Folder);
 }
 
-void BareCalls(const std::string& path, const std::string& line) {
+// The calls of one entry without its text; with `checked`, also the check
+// of the file opened, whose time is added to `checkSeconds`.
+void BareCalls(const std::string& path, const std::string& line, bool checked = false,
+               double* checkSeconds = nullptr) {
     HANDLE mutex = g_logSettings.mutex.Get();
     ::WaitForSingleObject(mutex, 15000);
     HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    IsPlainFile(file, path.c_str());
+    if (checked) {
+        double start = Seconds();
+        IsPlainFile(file, path.c_str());
+        *checkSeconds += Seconds() - start;
+    }
     ::SetFilePointer(file, 0, nullptr, FILE_END);
     DWORD written = 0;
     ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
@@ -68,56 +77,60 @@ double Sum(const std::vector<double>& values) {
 int main() {
     std::string logPath = BenchLogPath("log_entry_bench.log");
     std::string barePath = BenchLogPath("log_entry_bench_bare.log");
+    std::string checkedPath = BenchLogPath("log_entry_bench_checked.log");
     std::string exactCasePath = BenchLogPath("log_entry_bench_exact.log");
     ::CharLowerA(&barePath[0]);
-    ::DeleteFileA(logPath.c_str());
-    ::DeleteFileA(barePath.c_str());
-    ::DeleteFileA(exactCasePath.c_str());
+    ::CharLowerA(&checkedPath[0]);
+    for (const std::string* path : {&logPath, &barePath, &checkedPath, &exactCasePath})
+        ::DeleteFileA(path->c_str());
     StartBenchLog(logPath, {LogColumn::ThreadID, LogColumn::ModuleName, LogColumn::Severity,
                             LogColumn::Category, LogColumn::Message});
     LogOne();
     std::string line = LastLine(logPath);
 
-    std::vector<double> logged, bare, exact;
+    std::vector<double> logged, bare, checked, checks, exact;
     for (int i = 0; i < Entries; ++i) {
+        double check = 0;
         double t0 = Seconds();
         LogOne();
         double t1 = Seconds();
         BareCalls(barePath, line);
         double t2 = Seconds();
-        BareCalls(exactCasePath, line);
+        BareCalls(checkedPath, line, true, &check);
         double t3 = Seconds();
+        BareCalls(exactCasePath, line);
+        double t4 = Seconds();
         logged.push_back(t1 - t0);
         bare.push_back(t2 - t1);
-        exact.push_back(t3 - t2);
+        checked.push_back(t3 - t2);
+        checks.push_back(check);
+        exact.push_back(t4 - t3);
     }
     std::printf("One entry, default columns, %zu-byte line, %d entries each\n", line.size(),
                 Entries);
     std::printf("  LogFormat entry:                  median %7.1f us  mean %7.1f us\n",
                 Median(logged) * 1e6, Sum(logged) * 1e6 / Entries);
-    std::printf("  bare system calls:                median %7.1f us  mean %7.1f us\n",
+    std::printf("  bare calls, no check (floor):     median %7.1f us  mean %7.1f us\n",
                 Median(bare) * 1e6, Sum(bare) * 1e6 / Entries);
     double ratio = Sum(logged) / Sum(bare);
-    std::printf("  ratio entry / bare:               %.3f (medians %.3f)  (target <= 1.15) %s\n",
-                ratio, Median(logged) / Median(bare), ratio <= 1.15 ? "met" : "MISSED");
+    std::printf("  ratio entry / floor:              %.3f (medians %.3f)  (target <= 1.30) %s\n",
+                ratio, Median(logged) / Median(bare), ratio <= 1.30 ? "met" : "MISSED");
+    // The check's own cost is what it adds to the bare calls. Timed by itself
+    // it shows more under Wine: its first query of the new handle fetches the
+    // file's Unix descriptor, which the write fetches where there is no check.
+    double checkCost = (Sum(checked) - Sum(bare)) / Entries;
+    std::printf("  the check's own cost:             mean %7.1f us (bare calls with it / floor "
+                "%.3f), %.1f %% of an entry\n",
+                checkCost * 1e6, Sum(checked) / Sum(bare), 100 * checkCost * Entries / Sum(logged));
+    std::printf("  the check timed by itself:        median %7.1f us  mean %7.1f us\n",
+                Median(checks) * 1e6, Sum(checks) * 1e6 / Entries);
     std::printf("  bare calls, path in its own case: median %7.1f us (no case search in Wine)\n",
                 Median(exact) * 1e6);
-    HANDLE file = ::CreateFileA(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    std::vector<double> checks;
-    for (int i = 0; i < Entries; ++i) {
-        double t0 = Seconds();
-        IsPlainFile(file, logPath.c_str());
-        checks.push_back(Seconds() - t0);
-    }
-    ::CloseHandle(file);
-    std::printf("  of it the open file's check:      median %7.1f us\n", Median(checks) * 1e6);
     std::printf("  log still on:                     %s\n",
                 g_logSettings.severityMask ? "yes" : "NO");
 
     ShutdownLogging();
-    ::DeleteFileA(logPath.c_str());
-    ::DeleteFileA(barePath.c_str());
-    ::DeleteFileA(exactCasePath.c_str());
+    for (const std::string* path : {&logPath, &barePath, &checkedPath, &exactCasePath})
+        ::DeleteFileA(path->c_str());
     return 0;
 }

@@ -1,38 +1,83 @@
 #include "PlainFile.h"
 
-#include "SystemLibrary.h"
+#include "PlainFileCalls.h"
 #include "TextConversion.h"
 #include "UniqueHandle.h"
 
+#include <memory>
 #include <string>
 
 namespace {
 
-using FinalPathFunction = DWORD(WINAPI*)(HANDLE file, LPSTR path, DWORD size, DWORD flags);
+// The longest path the system has: 32767 units and the terminating zero.
+constexpr DWORD LongPathLength = 32768;
+
+// What the check asks of an open file.
+struct FileFacts {
+    DWORD attributes = 0;
+    DWORD links = 0;
+    bool directory = false;
+};
+
+// The facts from the two queries of ntdll that give them and nothing more;
+// false when ntdll lacks the function or the file system does not answer
+// both.
+bool QueryFileFacts(HANDLE file, FileFacts& facts) {
+    const QueryInformationFileFunction query = GetPlainFileCalls().queryInformationFile;
+    if (!query) return false;
+    FileIoStatus status = {};
+    FileAttributeTagInformation tag = {};
+    FileStandardInformation standard = {};
+    if (query(file, &status, &tag, sizeof(tag), FileAttributeTagInformationClass) < 0 ||
+        query(file, &status, &standard, sizeof(standard), FileStandardInformationClass) < 0)
+        return false;
+    facts.attributes = tag.fileAttributes;
+    facts.links = standard.numberOfLinks;
+    facts.directory = standard.directory != FALSE;
+    return true;
+}
+
+// The same facts from GetFileInformationByHandle, which also asks for the
+// volume's serial number (a round trip of its own) and the file index.
+bool ReadFileFacts(HANDLE file, FileFacts& facts) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!::GetFileInformationByHandle(file, &information)) return false;
+    facts.attributes = information.dwFileAttributes;
+    facts.links = information.nNumberOfLinks;
+    facts.directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return true;
+}
+
+bool IsPlainDiskFile(HANDLE file) {
+    if (::GetFileType(file) != FILE_TYPE_DISK) return false;
+    FileFacts facts;
+    if (!QueryFileFacts(file, facts) && !ReadFileFacts(file, facts)) return false;
+    return (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && !facts.directory &&
+           facts.links == 1;
+}
+
 using CompareOrdinalFunction = int(WINAPI*)(LPCWSTR first, int firstLength, LPCWSTR second,
                                             int secondLength, BOOL ignoreCase);
 
-// Both come with Vista; CompareStringOrdinal compares as the file system
+// Comes with Vista, as the final path does; compares as the file system
 // does (upper-case mapping, no linguistic rules).
-struct FinalPathFunctions {
-    FinalPathFunction finalPath = nullptr;
-    CompareOrdinalFunction compare = nullptr;
-};
-
-FinalPathFunctions LookUpFinalPathFunctions() {
-    FinalPathFunctions functions;
-    functions.finalPath = reinterpret_cast<FinalPathFunction>(
-        FindSystemFunction("kernel32.dll", "GetFinalPathNameByHandleA"));
-    functions.compare = reinterpret_cast<CompareOrdinalFunction>(
+CompareOrdinalFunction CompareOrdinal() {
+    static const auto compare = reinterpret_cast<CompareOrdinalFunction>(
         FindSystemFunction("kernel32.dll", "CompareStringOrdinal"));
-    return functions;
+    return compare;
+}
+
+bool SamePath(const std::wstring& first, const std::wstring& second) {
+    return !first.empty() &&
+           CompareOrdinal()(first.c_str(), static_cast<int>(first.size()), second.c_str(),
+                            static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
 }
 
 // A path without its "\\?\" prefix: "\\?\C:\x" is "C:\x", "\\?\UNC\host\share"
 // is "\\host\share".
-std::string WithoutLongPathPrefix(const std::string& path) {
-    if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\\\" + path.substr(8);
-    if (path.compare(0, 4, "\\\\?\\") == 0) return path.substr(4);
+std::wstring WithoutLongPathPrefix(const std::wstring& path) {
+    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
+    if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
     return path;
 }
 
@@ -64,34 +109,25 @@ std::string FullLongPath(const char* path) {
 }
 
 // The path of the file `file` really is, as the file system names it, without
-// the "\\?\" prefix; empty when the system cannot tell.
-std::string OpenedPath(HANDLE file, const FinalPathFunctions& functions) {
-    return WithoutLongPathPrefix(CallForText(
-        [&](char* buffer, DWORD size) { return functions.finalPath(file, buffer, size, 0); }));
+// the "\\?\" prefix; empty when the system cannot tell. One call, into room
+// for the longest path.
+std::wstring OpenedPath(HANDLE file, FinalPathNameFunction finalPathName) {
+    const std::unique_ptr<wchar_t[]> buffer(new wchar_t[LongPathLength]);
+    const DWORD length = finalPathName(file, buffer.get(), LongPathLength, 0);
+    if (length == 0 || length >= LongPathLength) return std::wstring();
+    return WithoutLongPathPrefix(std::wstring(buffer.get(), length));
 }
 
-bool SamePath(const std::string& first, const std::string& second,
-              const FinalPathFunctions& functions) {
-    const std::wstring left = AnsiToWide(first);
-    const std::wstring right = AnsiToWide(second);
-    return !left.empty() &&
-           functions.compare(left.c_str(), static_cast<int>(left.size()), right.c_str(),
-                             static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
-}
-
-// Where the folder of `fullPath` really is: a folder reached through a
-// junction, a SUBST or mapped drive or a linked folder is named by where it
-// leads. Empty when the folder cannot be opened.
-std::string OpenedFolderPath(const std::string& fullPath, const FinalPathFunctions& functions) {
-    const size_t separator = fullPath.rfind('\\');
-    if (separator == std::string::npos) return std::string();
-    const std::string folder = fullPath.substr(0, separator + 1);  // "C:\\" keeps its backslash
-    FileHandle handle(::CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES,
+// Where `folder` (with its final backslash) really is: a folder reached
+// through a junction, a SUBST or mapped drive or a linked folder is named by
+// where it leads. Empty when the folder cannot be opened.
+std::wstring OpenedFolderPath(const std::wstring& folder, FinalPathNameFunction finalPathName) {
+    FileHandle handle(::CreateFileA(WideToAnsi(folder).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle) return std::string();
-    std::string opened = OpenedPath(handle.Get(), functions);
-    if (!opened.empty() && opened.back() != '\\') opened += '\\';
+    if (!handle) return std::wstring();
+    std::wstring opened = OpenedPath(handle.Get(), finalPathName);
+    if (!opened.empty() && opened.back() != L'\\') opened += L'\\';
     return opened;
 }
 
@@ -99,28 +135,30 @@ std::string OpenedFolderPath(const std::string& fullPath, const FinalPathFunctio
 // folder, compared as the system compares paths (case, short names, the
 // "\\?\" prefix). The folder itself may lead elsewhere: what the
 // administrator chose as the log's folder is where the log goes, but the
-// file in it must be no link.
-bool NamesTheFileOpened(HANDLE file, const char* path, const FinalPathFunctions& functions) {
-    const std::string opened = OpenedPath(file, functions);
-    const std::string named = WithoutLongPathPrefix(FullLongPath(path));
+// file in it must be no link. The paths are compared and taken apart in
+// UTF-16, where a backslash is never part of another character.
+bool NamesTheFileOpened(HANDLE file, const char* path, FinalPathNameFunction finalPathName) {
+    const std::wstring opened = OpenedPath(file, finalPathName);
+    const std::wstring named = WithoutLongPathPrefix(AnsiToWide(FullLongPath(path)));
     if (opened.empty() || named.empty()) return false;
-    if (SamePath(opened, named, functions)) return true;
-    const std::string folder = OpenedFolderPath(named, functions);
-    return !folder.empty() &&
-           SamePath(opened, folder + named.substr(named.rfind('\\') + 1), functions);
+    if (SamePath(opened, named)) return true;
+    const size_t separator = named.rfind(L'\\');
+    if (separator == std::wstring::npos) return false;
+    // "C:\" keeps its backslash.
+    const std::wstring folder = OpenedFolderPath(named.substr(0, separator + 1), finalPathName);
+    return !folder.empty() && SamePath(opened, folder + named.substr(separator + 1));
 }
 
 }  // namespace
 
+PlainFileCalls& GetPlainFileCalls() {
+    static PlainFileCalls calls;
+    return calls;
+}
+
 bool IsPlainFile(HANDLE file, const char* path) {
-    if (::GetFileType(file) != FILE_TYPE_DISK) return false;
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!::GetFileInformationByHandle(file, &information)) return false;
-    if ((information.dwFileAttributes &
-         (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-        information.nNumberOfLinks != 1)
-        return false;
-    static const FinalPathFunctions functions = LookUpFinalPathFunctions();
-    if (!functions.finalPath || !functions.compare) return true;
-    return NamesTheFileOpened(file, path, functions);
+    if (!IsPlainDiskFile(file)) return false;
+    const FinalPathNameFunction finalPathName = GetPlainFileCalls().finalPathName;
+    if (!finalPathName || !CompareOrdinal()) return true;
+    return NamesTheFileOpened(file, path, finalPathName);
 }

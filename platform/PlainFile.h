@@ -6,11 +6,14 @@
 #include <windows.h>
 
 // True when `file`, opened by `path` with FILE_FLAG_OPEN_REPARSE_POINT, is a
-// disk file that is no reparse point (a symbolic link, a mount point), has
-// no other name (hard link) and is the file that `path` names. Windows opens
-// a symbolic link itself and shows it as a reparse point; Wine opens a Unix
-// symbolic link's target and shows it as a plain file. Both name the file
-// really opened through GetFinalPathNameByHandleA (Vista and later, looked up
-// at run time), which must then be `path` as the system compares paths. XP
-// has no symbolic links to files: there the other tests are enough.
+// disk file that is no reparse point (a symbolic link, a mount point) and no
+// folder, has no other name (hard link) and is the file that `path` names.
+// Windows opens a symbolic link itself and shows it as a reparse point; Wine
+// opens a Unix symbolic link's target and shows it as a plain file. Both
+// name the file really opened through GetFinalPathNameByHandleW (Vista and
+// later, looked up at run time), which must then be `path` as the system
+// compares paths. XP has no symbolic links to files: there the other tests
+// are enough. Every call asks the system afresh: a file that was the log's
+// own at the last open may since have been moved and a link put in its
+// place, with the same file index.
 bool IsPlainFile(HANDLE file, const char* path);

@@ -147,7 +147,14 @@ TEST_F(ConcurrentRuns, RunKilledAtRandomMomentsLeavesEachManifestOldOrRight) {
 
     int kills = 0, untouched = 0, partWay = 0, done = 0, finished = 0, leftovers = 0;
     const DWORD loopStart = ::GetTickCount();
-    for (; kills < MaxKills && ::GetTickCount() - loopStart < TimeLimitMs; ++kills) {
+    // A loaded machine stretches runs unevenly, so that fewer kills land
+    // inside the repair: past MaxKills the kills go on until enough did, or
+    // the time is up.
+    auto goOn = [&] {
+        return (kills < MaxKills || partWay < MinPartWay) &&
+               ::GetTickCount() - loopStart < TimeLimitMs;
+    };
+    for (; goOn(); ++kills) {
         BreakStore();
         StartedProcess run = StartSuspended();
         ASSERT_TRUE(run);
