@@ -8,6 +8,7 @@
 #include "LogOutput.h"
 #include "LogSystemCalls.h"
 #include "LogTestSetup.h"
+#include "SavedSeam.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -169,9 +170,11 @@ TEST_F(LogFileLinks, LogThatAnotherWriterCreatesMeanwhileIsWritten) {
     for (const Start& start : Starts) {
         SCOPED_TRACE(start.name);
         RemovePath(logPath_);
-        GetLogSystemCalls().createFile = CreatedMeanwhile;
-        const bool off = StartAndLog(start, logPath_);
-        GetLogSystemCalls() = LogSystemCalls();
+        bool off;
+        {
+            const SavedSeam create(GetLogSystemCalls().createFile, CreatedMeanwhile);
+            off = StartAndLog(start, logPath_);
+        }
         EXPECT_FALSE(off) << "logging went off";
         const std::string log = ReadFileBytes(logPath_);
         EXPECT_EQ(start.writeHeader && !start.alwaysAppend ? std::string::npos : 0u,
