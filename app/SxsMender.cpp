@@ -101,7 +101,7 @@ bool InstalledManifestDiffers(const std::wstring& manifestPath,
     }
     std::vector<char> contents(fileSize);
     DWORD bytesRead = 0;
-    ::ReadFile(file.Get(), contents.data(), fileSize, &bytesRead, nullptr);
+    GetRepairSystemCalls().readFile(file.Get(), contents.data(), fileSize, &bytesRead, nullptr);
     if (bytesRead != fileSize) {
         RepairLogFormat(LogSeverity::Error, RepairCategory, 217,
                         L"Only read %d bytes from file (file size: %d)!",

@@ -1,6 +1,6 @@
-// Stand-ins for the repair's write, flush, replace and delete calls that fail
-// as a full disk, a failing device or another process at work makes them
-// fail. A test puts one into the RepairSystemCalls seam and restores the seam
+// Stand-ins for the repair's read, write, flush, replace and delete calls
+// that fail as a full disk, a failing device or another process at work makes
+// them fail. A test puts one into the RepairSystemCalls seam and restores the seam
 // afterwards.
 #pragma once
 
@@ -9,6 +9,19 @@
 #include <string>
 
 inline DWORD g_standInWriteCalls = 0;
+
+// Reads half and reports success.
+inline BOOL WINAPI ShortReadFile(HANDLE file, LPVOID data, DWORD size, LPDWORD read,
+                                 LPOVERLAPPED overlapped) {
+    return ::ReadFile(file, data, size / 2, read, overlapped);
+}
+
+// Reads nothing and reports a failing device.
+inline BOOL WINAPI FailingReadFile(HANDLE, LPVOID, DWORD, LPDWORD read, LPOVERLAPPED) {
+    *read = 0;
+    ::SetLastError(ERROR_READ_FAULT);
+    return FALSE;
+}
 
 // Writes half and reports success.
 inline BOOL WINAPI ShortWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,

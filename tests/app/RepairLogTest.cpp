@@ -6,7 +6,9 @@
 #include "FailingRepairCalls.h"
 #include "Logging.h"
 #include "ManifestRepairFixture.h"
+#include "StoreFiles.h"
 #include "TestSupport.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -40,24 +42,29 @@ protected:
         delete logging_;
         delete logFolder_;
     }
-    // The repair's entries of one run as rows, without those every row makes.
-    std::vector<std::string> RunAndTakeRows(RepairResult& result,
-                                            const Caller& caller = Caller::current()) {
+    // The rows of the repair's entries that `call` makes, but those in `left`.
+    template <typename Call>
+    std::vector<std::string> TakeRows(Call call, const std::set<int>& left,
+                                      const Caller& caller = Caller::current()) {
         const CallerTrace trace(caller);
         const size_t before = logging_->Entries().size();
-        result = Run();
+        call();
         std::vector<ChildLogEntry> entries = logging_->Entries();
         entries.erase(entries.begin(), entries.begin() + std::min(before, entries.size()));
-        const std::set<int> ordinary = {119, 137, 157, 173, 195, 199, 230};
         const std::set<std::string> repair = {"SxsMender", "ResourceManifests"};
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [&](const ChildLogEntry& entry) {
                                          return !repair.count(entry.category) ||
-                                                ordinary.count(entry.line);
+                                                left.count(entry.line);
                                      }),
                       entries.end());
         for (const ChildLogEntry& entry : entries) EXPECT_EQ(".\\SxsMender", entry.sourceFile);
         return LogRows(entries);
+    }
+    // The repair's entries of one run as rows, without those every row makes.
+    std::vector<std::string> RunAndTakeRows(RepairResult& result,
+                                            const Caller& caller = Caller::current()) {
+        return TakeRows([&] { result = Run(); }, {119, 137, 157, 173, 195, 199, 230}, caller);
     }
 
     static ScratchFolder* logFolder_;
@@ -218,6 +225,88 @@ TEST_F(RepairLog, FilesThatAnotherProcessDeletesAreLoggedAsDeletedElsewhere) {
             EXPECT_EQ(c.rows, RunAndTakeRows(result));
         }
         EXPECT_EQ(c.orphan ? RepairFixed : RepairAllCorrect, result);
+    }
+}
+
+// A reader of the right manifest (a virus scanner, an overlapping run) that
+// shares reading, as the run does, neither keeps the run from reading it nor
+// makes it a rewrite.
+TEST_F(RepairLog, CorrectManifestThatAnotherProgramReadsIsFoundCorrect) {
+    store.InstallAll();
+    const std::string manifest = store.ManifestPath(RowSp1);
+    FileHandle reader(::CreateFileA(manifest.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader.IsValid());
+    RepairResult result;
+    const std::vector<std::string> rows = TakeRows([&] { result = Run(); }, {});
+    reader.Reset();
+    EXPECT_EQ(RepairAllCorrect, result);
+    const auto checking =
+        std::find(rows.begin(), rows.end(), "Info 195 Checking for manifest at '" + manifest + "'.");
+    ASSERT_LE(3, rows.end() - checking) << "no check of " << manifest;
+    EXPECT_EQ((std::vector<std::string>{
+                  "Info 199 Manifest exists; checking contents.",
+                  "Info 230 Resource and file are identical.",
+              }),
+              std::vector<std::string>(checking + 1, checking + 3));
+    for (const std::string& row : rows) EXPECT_EQ(0u, row.find("Info ")) << row;
+}
+
+// A folder that takes the manifest's place after the run found a file there
+// is not opened as the manifest; the entry gives the system's reason.
+TEST_F(RepairLog, FolderInTheManifestsPlaceIsNotOpenedForReading) {
+    const std::string manifest = store.ManifestPath(Row40);
+    ASSERT_TRUE(::CreateDirectoryA(manifest.c_str(), nullptr));
+    bool opened = true;
+    const std::vector<std::string> rows =
+        TakeRows([&] { opened = OpenInstalledManifest(AnsiToWide(manifest)).IsValid(); }, {});
+    EXPECT_FALSE(opened);
+    EXPECT_EQ((std::vector<std::string>{"Error 201 Couldn't open '" + manifest + "' for reading. " +
+                                        LoggedError(ERROR_ACCESS_DENIED)}),
+              rows);
+}
+
+// The first read of the run (that of the first row's manifest) as
+// g_firstRead makes it; later ones as usual.
+using ReadFunction = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
+ReadFunction g_firstRead = nullptr;
+int g_reads = 0;
+BOOL WINAPI FirstReadFailing(HANDLE file, LPVOID data, DWORD size, LPDWORD read,
+                             LPOVERLAPPED overlapped) {
+    return (++g_reads == 1 ? g_firstRead : ::ReadFile)(file, data, size, read, overlapped);
+}
+
+// A read that brings less than the whole manifest counts as a difference,
+// whatever the part it brought holds: here the first half of the right bytes
+// of a manifest whose last byte is wrong.
+TEST_F(RepairLog, ManifestThatIsNotReadWholeIsRewritten) {
+    std::string wrong = SideBySideStore::EmbeddedManifest(Row40);
+    wrong.back() ^= 0x01;
+    const std::string manifest = store.ManifestPath(Row40);
+    struct Case {
+        const char* name;
+        ReadFunction read;
+        const char* bytesRead;
+    } cases[] = {{"short read", ShortReadFile, "1772"}, {"failed read", FailingReadFile, "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.InstallAll();
+        store.WriteManifest(Row40, wrong);
+        g_firstRead = c.read;
+        g_reads = 0;
+        RepairResult result;
+        {
+            const SavedSeam read(GetRepairSystemCalls().readFile, FirstReadFailing);
+            EXPECT_EQ((std::vector<std::string>{
+                          std::string("Error 217 Only read ") + c.bytesRead +
+                              " bytes from file (file size: 3544)!",
+                          "Info 246 Attempting to repair manifest '" + manifest + "'.",
+                          "Info 265 Successfully wrote '" + manifest + "'.",
+                      }),
+                      RunAndTakeRows(result));
+        }
+        EXPECT_EQ(RepairFixed, result);
+        EXPECT_TRUE(store.ManifestCorrect(Row40));
     }
 }
 
