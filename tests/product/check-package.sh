@@ -3,7 +3,8 @@
 # it: exactly its four files, the shipped executable itself, logging.reg and
 # README.txt as in docs/, sums that match, and beside the zip only its own
 # sum, which matches too; every text with each line ended in one CR LF, the
-# sums read by sha256sum -c once the CRs are gone.
+# sums read by sha256sum -c once the CRs are gone; and packaged again, later,
+# the same zip byte for byte.
 # Usage: check-package.sh <shipped sxsmender.exe> <source tree>
 set -euo pipefail
 shipped=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -11,12 +12,21 @@ source_tree=$(cd "$2" && pwd)
 scratch=$(mktemp -d "${SXS_TMP:-/tmp}/sxs-package-check.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-SXS_DIST=$scratch/dist SXS_BUILD=$(dirname "$(dirname "$(dirname "$shipped")")") \
-  bash "$source_tree/scripts/package.sh" >/dev/null
+# Runs scripts/package.sh with SXS_DIST=$1.
+package_into() {
+  SXS_DIST=$1 SXS_BUILD=$(dirname "$(dirname "$(dirname "$shipped")")") \
+    bash "$source_tree/scripts/package.sh" >/dev/null
+}
+package_into "$scratch/dist"
 zip=$scratch/dist/sxsmender-2.1.4.1.zip
 status=0
 fail() { echo "$*"; status=1; }
 [ -f "$zip" ] || { echo "no $zip"; ls "$scratch/dist"; exit 1; }
+# The same sources give the same zip whenever they are packaged: once more,
+# 2 s later at least (zip keeps file times to 2 s), into another folder.
+sleep 2
+package_into "$scratch/again"
+cmp -s "$zip" "$scratch/again/$(basename "$zip")" || fail "packaged again 2 s later, the zip differs"
 # Each line of a text ends in exactly one CR LF, the last line too.
 ends_in_crlf() {
   [ -s "$1" ] || { fail "$1 is empty or missing"; return 1; }
