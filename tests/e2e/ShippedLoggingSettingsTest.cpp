@@ -1,8 +1,10 @@
 // The shipped docs/logging.reg imported as an administrator would, with
 // "regedit /s", on a machine without logging settings, then the shipped
 // sxsmender.exe run: its log is a table of the columns the file names, with
-// the entries' source lines, and the Module entries are in it; over runs
-// that meet every category and severity, each is logged and the log grows.
+// the entries' source lines, and the Module entries are in it, while nothing
+// goes to a debugger; over runs that meet every category and severity, each
+// is logged and the log grows, and so is the end of a run that a broken
+// registration aborts.
 #include "ChildLogging.h"
 #include "RegistrySnapshot.h"
 #include "ShippedRun.h"
@@ -44,7 +46,9 @@ protected:
 
 TEST_F(ShippedLoggingSettings, ImportedSilentlyGiveATableWithSourceLinesAndModuleEntries) {
     ASSERT_EQ(0, ImportShippedSettings());
-    ASSERT_EQ(0, Run());
+    std::vector<std::string> debugTexts;
+    ASSERT_EQ(0, RunUnderDebugger("\"" + exe_ + "\"", debugTexts, program_.Path().c_str()));
+    EXPECT_EQ(std::vector<std::string>{}, debugTexts) << "entries copied to the debugger";
 
     const std::vector<std::string> lines = SplitLines(ReadFileBytes(LogFile));
     const std::string columnNames = "DateTime\tProcessID\tSeverity\tCategory\tSourceLine\tMessage";
@@ -108,6 +112,24 @@ TEST_F(ShippedLoggingSettings, LogEveryCategoryAndSeverityOfARunAndKeepEarlierRu
                   "Info 212 Checking MSXML4 TypeLib GUIDs.",
               }),
               checkRows);
+}
+
+// A DllRegisterServer that throws what nothing catches aborts the run; its
+// last entry tells so, in the Exception category.
+TEST_F(ShippedLoggingSettings, LogTheEndOfARunThatARegistrationAborts) {
+    const std::string dll = program_ / "ending_throws.dll";
+    ASSERT_TRUE(::CopyFileA((std::string(SXS_TEST_BIN) + "\\e2e\\ending_throws.dll").c_str(),
+                            dll.c_str(), FALSE));
+    SetRegistryString(HKEY_CLASSES_ROOT, msxmlkeys::ServerKey, "", dll);
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, msxmlkeys::FirstTypeLibKey);
+    ASSERT_EQ(0, ImportShippedSettings());
+    ASSERT_EQ(20, Run());
+
+    const std::vector<std::string> lines = SplitLines(ReadFileBytes(LogFile));
+    ASSERT_FALSE(lines.empty());
+    const std::vector<std::string> last = SplitFields(lines.back());
+    ASSERT_EQ(6u, last.size()) << lines.back();
+    EXPECT_EQ("Error Exception 371", last[2] + " " + last[3] + " " + last[4]);
 }
 
 }  // namespace

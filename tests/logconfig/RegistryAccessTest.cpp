@@ -67,6 +67,19 @@ TEST_F(RegistryAccessTest, OpenAndCreateReportTheirStatusAsLastError) {
         << "an existing key is opened";
 }
 
+// A created key lasts beyond the session: a volatile one could hold no
+// lasting key of its own.
+TEST_F(RegistryAccessTest, CreatedKeysAreNonVolatile) {
+    const std::string fresh = path_ + "\\Fresh";
+    RegistryKey created = CreateRegistryKey(HKEY_CURRENT_USER, fresh.c_str(), KEY_CREATE_SUB_KEY);
+    ASSERT_TRUE(created.IsValid());
+    HKEY child = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(created.Get(), "Child", 0, nullptr,
+                                               REG_OPTION_NON_VOLATILE, KEY_READ, nullptr, &child,
+                                               nullptr));
+    RegistryKey childKey(child);
+}
+
 // A process that may not create keys still opens the existing ones.
 TEST_F(RegistryAccessTest, DeniedCreationReportsItsStatusAndOpensExistingKeys) {
     std::string missing = path_ + "\\Denied";

@@ -1,5 +1,5 @@
 // Child processes of the log output tests: log_output_child.exe started
-// together behind a gate, or run under this process as its debugger.
+// together behind a gate.
 #pragma once
 
 #include "StartedProcess.h"
@@ -22,6 +22,3 @@ std::vector<StartedProcess> StartGated(
     int count, const std::function<std::string(const std::string& ready, const std::string& gate)>&
                    commandLine);
 
-// Runs a command line with this process as its debugger and collects every
-// text it sends with OutputDebugStringA. Returns the exit code, or -1.
-int RunUnderDebugger(const std::string& commandLine, std::vector<std::string>& debugTexts);

@@ -79,3 +79,52 @@ int RunProcess(const std::string& commandLine, DWORD timeoutMs, const char* curr
     options.folder = currentDirectory;
     return StartedProcess(commandLine, options).Wait(timeoutMs);
 }
+
+int RunUnderDebugger(const std::string& commandLine, std::vector<std::string>& debugTexts,
+                     const char* currentDirectory) {
+    StartOptions options;
+    options.debugged = true;
+    options.folder = currentDirectory;
+    StartedProcess process(commandLine, options);
+    if (!process) return -1;
+    bool killed = false;
+    for (;;) {
+        DEBUG_EVENT event = {};
+        if (!::WaitForDebugEvent(&event, 60000)) {
+            if (killed) return -1;
+            ::TerminateProcess(process.Handle(), 9999);
+            killed = true;
+            continue;
+        }
+        DWORD status = DBG_CONTINUE;
+        switch (event.dwDebugEventCode) {
+        case CREATE_PROCESS_DEBUG_EVENT:
+            if (event.u.CreateProcessInfo.hFile) ::CloseHandle(event.u.CreateProcessInfo.hFile);
+            break;
+        case LOAD_DLL_DEBUG_EVENT:
+            if (event.u.LoadDll.hFile) ::CloseHandle(event.u.LoadDll.hFile);
+            break;
+        case EXCEPTION_DEBUG_EVENT:
+            if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
+                status = DBG_EXCEPTION_NOT_HANDLED;
+            break;
+        case OUTPUT_DEBUG_STRING_EVENT: {
+            const OUTPUT_DEBUG_STRING_INFO& info = event.u.DebugString;
+            std::string text(info.nDebugStringLength, '\0');
+            SIZE_T read = 0;
+            ::ReadProcessMemory(process.Handle(), info.lpDebugStringData, &text[0], text.size(),
+                                &read);
+            text.resize(read);
+            while (!text.empty() && text.back() == '\0') text.pop_back();
+            debugTexts.push_back(text);
+            break;
+        }
+        case EXIT_PROCESS_DEBUG_EVENT: {
+            DWORD code = event.u.ExitProcess.dwExitCode;
+            ::ContinueDebugEvent(event.dwProcessId, event.dwThreadId, DBG_CONTINUE);
+            return killed ? -1 : static_cast<int>(code);
+        }
+        }
+        ::ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+    }
+}

@@ -1,7 +1,8 @@
 // Child processes of the tests, started one way for all: a command line, in
 // a current folder and on a desktop of the test's choosing, running at once
 // or suspended until the test resumes it, and ended when the object goes, so
-// that a test that stops early leaves none running.
+// that a test that stops early leaves none running; or run to their end
+// with the test as their debugger.
 #pragma once
 
 #include "UniqueHandle.h"
@@ -9,6 +10,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 struct StartOptions {
     const char* folder = nullptr;   // current folder; the test program's own when null
@@ -56,3 +58,9 @@ private:
 // not end within `timeoutMs` (it is then killed).
 int RunProcess(const std::string& commandLine, DWORD timeoutMs = 120000,
                const char* currentDirectory = nullptr);
+
+// Runs a command line with this process as its debugger, in
+// `currentDirectory` (the test program's own when null), and collects every
+// text it sends with OutputDebugStringA. Returns the exit code, or -1.
+int RunUnderDebugger(const std::string& commandLine, std::vector<std::string>& debugTexts,
+                     const char* currentDirectory = nullptr);
