@@ -2,6 +2,7 @@
 
 #include "KeyAccess.h"
 #include "RegistrySystemCalls.h"
+#include "LogSystemCalls.h"
 #include "Logging.h"
 #include "MutexProbe.h"
 #include "Registry.h"
@@ -170,6 +171,27 @@ void DescribeSettings(Report& report) {
                    : 0);
 }
 
+// What another thread of this process found of the log mutex at the first
+// open of a log file; empty until then.
+std::string g_mutexAtFirstOpen;
+
+// CreateFileA, but the first call first probes the mutex named after the
+// file being opened: "Quorvant Log File " and its lower-case file name.
+HANDLE WINAPI ProbeMutexAtFirstOpen(LPCSTR path, DWORD access, DWORD share,
+                                    LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                    DWORD flags, HANDLE templateFile) {
+    if (g_mutexAtFirstOpen.empty()) {
+        const char* slash = std::strrchr(path, '\\');
+        std::string name = slash ? slash + 1 : path;
+        ::CharLowerBuffA(&name[0], static_cast<DWORD>(name.size()));
+        const std::string mutexName = "Quorvant Log File " + name;
+        HANDLE mutex = ::OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, mutexName.c_str());
+        g_mutexAtFirstOpen = MutexProbeName(ProbeMutex(mutex));  // "failed" without one
+        if (mutex) ::CloseHandle(mutex);
+    }
+    return ::CreateFileA(path, access, share, security, disposition, flags, templateFile);
+}
+
 void Hold(const std::string& name) {
     HANDLE ready = ::OpenEventA(EVENT_MODIFY_STATE, FALSE, (name + "-ready").c_str());
     HANDLE go = ::OpenEventA(SYNCHRONIZE, FALSE, (name + "-go").c_str());
@@ -209,6 +231,8 @@ int RunConfigClient(HMODULE module, int argc, char** argv) {
             log = value, ++at;
         } else if (option == "--hold") {
             hold = value, ++at;
+        } else if (option == "--probe-first-open") {
+            GetLogSystemCalls().createFile = ProbeMutexAtFirstOpen;
         } else {
             return 2;
         }
@@ -217,6 +241,7 @@ int RunConfigClient(HMODULE module, int argc, char** argv) {
     Report report;
     if (!before.empty()) LookUpCategories(report, "before:", before);
     report.Add("result", InitLogging(module) ? 1 : 0);
+    if (!g_mutexAtFirstOpen.empty()) report.Add("mutexAtFirstOpen", g_mutexAtFirstOpen);
     if (initTwice) report.Add("second", InitLogging(module) ? 1 : 0);
     if (initAgain > 0) {
         std::string results;

@@ -12,6 +12,10 @@
 //   --log LIST            log one Info entry "entry from CATEGORY" per category
 //   --probe-psapi         release psapi.dll once and report whether it is gone
 //   --hold NAME           signal event NAME-ready, then wait for event NAME-go
+//   --probe-first-open    at the first open of the log file (the header's, in
+//                         the process that creates the log mutex), report as
+//                         "mutexAtFirstOpen" what another thread finds of the
+//                         mutex named after that file
 // A LIST is separated by '|'; each item is "a:" (ANSI name, \xHH escapes)
 // or "w:" (UTF-16 name, \uHHHH escapes) followed by the name.
 //

@@ -290,6 +290,18 @@ TEST_F(ExecutableKeyTest, AllSeveritiesOffStillCreatesTheMutexAndWritesTheHeader
     EXPECT_EQ(4u, lines.size()) << "no entry";
 }
 
+TEST_F(ExecutableKeyTest, HeaderIsWrittenWhileTheCreatingThreadOwnsTheMutex) {
+    // Another thread, probing the log mutex as the header's open begins, finds
+    // it owned: no entry of another process can reach the file before the
+    // header, whose emptying of the file would wipe it out.
+    std::string client = Client("cfgclient.exe");
+    ClientReport report = Run(client, {"--probe-first-open"});
+    EXPECT_EQ("1", report["result"]);
+    EXPECT_EQ("owned", report["mutexAtFirstOpen"]);
+    EXPECT_EQ("free", report["mutexProbe"]) << "released after the header";
+    ExpectHeader(FileLines(*scratch_ / "cfgclient.log"), DefaultColumnLine);
+}
+
 TEST_F(ExecutableKeyTest, SecondInitLoggingIsRefusedAndChangesNothing) {
     std::string client = Client("cfgclient.exe");
     ClientReport report = Run(client, {"--init-twice"});

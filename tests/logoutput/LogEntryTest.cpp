@@ -67,6 +67,21 @@ bool AllDigits(const std::string& text) {
 
 uint64_t Number(const std::string& text) { return std::stoull(text); }
 
+// The program runs with the clock's time zone at +05:30 (its registration
+// in CMakeLists.txt sets TZ), so that the DateTime column below and the
+// header's start time (LogHeaderTest), both checked against GetSystemTime,
+// would show a time taken from the local clock. Without that zone those
+// checks could not tell the two clocks apart.
+TEST(LogClock, LocalTimeOfThisProgramIsFarFromUtc) {
+    SYSTEMTIME utc, local;
+    ::GetSystemTime(&utc);
+    ::GetLocalTime(&local);
+    EXPECT_NE(FormatIsoDateTime(utc, 5), FormatIsoDateTime(local, 5)) << "local time is UTC";
+    TIME_ZONE_INFORMATION zone = {};
+    ASSERT_NE(TIME_ZONE_ID_INVALID, ::GetTimeZoneInformation(&zone));
+    EXPECT_EQ(-330, zone.Bias) << "minutes from local time to UTC";
+}
+
 TEST_F(LogEntryTest, EveryColumnGivesItsText) {
     std::vector<LogColumn> all;
     for (int id = 0; id < LogColumnCount; ++id) all.push_back(static_cast<LogColumn>(id));
