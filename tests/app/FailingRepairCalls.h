@@ -1,11 +1,13 @@
 // Stand-ins for the repair's read, write, flush, replace and delete calls
 // that fail as a full disk, a failing device or another process at work makes
-// them fail. A test puts one into the RepairSystemCalls seam and restores the seam
-// afterwards.
+// them fail, and for the lookup of system functions on a kernel that lacks
+// one. A test puts one into the RepairSystemCalls (or SystemFunctionCalls)
+// seam and restores the seam afterwards.
 #pragma once
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 inline DWORD g_standInWriteCalls = 0;
@@ -92,4 +94,12 @@ inline BOOL WINAPI DeleteDeniedWithoutPendingDelete(LPCSTR path) {
     ++g_deleteAttempts;
     SetLastErrorFromStatus(static_cast<LONG>(0xC0000022));  // STATUS_ACCESS_DENIED
     return FALSE;
+}
+
+// A kernel without the function g_missingFunction (an older Windows): the
+// lookup finds every other function as usual.
+inline const char* g_missingFunction = nullptr;
+inline FARPROC WINAPI GetProcAddressLacking(HMODULE module, LPCSTR name) {
+    if (std::strcmp(name, g_missingFunction) == 0) return nullptr;
+    return ::GetProcAddress(module, name);
 }

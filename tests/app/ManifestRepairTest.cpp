@@ -669,12 +669,6 @@ TEST_F(ManifestRepair, EmbeddedManifestThatFailsToLoadGivesTwentyAndOtherRowsGoO
     }
 }
 
-const char* g_missingFunction = nullptr;
-FARPROC WINAPI GetProcAddressLacking(HMODULE module, LPCSTR name) {
-    if (std::strcmp(name, g_missingFunction) == 0) return nullptr;
-    return ::GetProcAddress(module, name);
-}
-
 TEST_F(ManifestRepair, KernelWithoutVersionFunctionsGivesTenAndTouchesNothing) {
     for (const char* missing : {"VerifyVersionInfoA", "VerSetConditionMask"}) {
         SCOPED_TRACE(missing);

@@ -82,6 +82,15 @@ TEST(ModuleVersion, ExecutableAndModuleCarry2_1_4_1) {
     EXPECT_EQ(0u, GetFileVersion(""));
 }
 
+// The version of a module other than the executable is that of the module's
+// own file.
+TEST(ModuleVersion, OfALoadedSystemLibraryIsThatOfItsFile) {
+    const uint64_t kernel = GetFileVersion((SystemFolder() + "\\kernel32.dll").c_str());
+    EXPECT_NE(0u, kernel);
+    EXPECT_NE(GetModuleVersion(Self()), kernel);
+    EXPECT_EQ(kernel, GetModuleVersion(::GetModuleHandleA("kernel32.dll")));
+}
+
 TEST(ModuleVersion, StringTableNamesTheProduct) {
     DWORD ignored = 0;
     DWORD size = ::GetFileVersionInfoSizeA(SXS_SHIPPED_EXE, &ignored);

@@ -193,7 +193,7 @@ TEST(ProcessQueryAccess, IsTheLimitedOneFromVistaOnAndTheFullOneOnXp) {
     struct Case {
         const char* version;
         DWORD access;
-    } cases[] = {{"winxp", full}, {"vista", limited}, {"win10", limited}};
+    } cases[] = {{"winxp", full}, {"win2003", full}, {"vista", limited}, {"win10", limited}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         SetRegistryString(HKEY_CURRENT_USER, key, "Version", c.version);

@@ -228,6 +228,27 @@ TEST_F(RepairLog, FilesThatAnotherProcessDeletesAreLoggedAsDeletedElsewhere) {
     }
 }
 
+// A kernel without one of the version functions ends the run at its first
+// step, with both failures logged as errors and no version test logged.
+TEST_F(RepairLog, KernelWithoutVersionFunctionsIsLoggedAsUnsupported) {
+    store.InstallAll();
+    for (const char* missing : {"VerSetConditionMask", "VerifyVersionInfoA"}) {
+        SCOPED_TRACE(missing);
+        g_missingFunction = missing;
+        RepairResult result;
+        {
+            const SavedSeam lookup(GetSystemFunctionCalls().getProcAddress,
+                                   GetProcAddressLacking);
+            EXPECT_EQ((std::vector<std::string>{
+                          "Error 123 Couldn't get address of VerifyVersionInfo function.",
+                          "Error 128 SxsMender was launched on unsupported version of Windows.",
+                      }),
+                      TakeRows([&] { result = Run(); }, {}));
+        }
+        EXPECT_EQ(RepairUnsupportedWindows, result);
+    }
+}
+
 // A reader of the right manifest (a virus scanner, an overlapping run) that
 // shares reading, as the run does, neither keeps the run from reading it nor
 // makes it a rewrite.

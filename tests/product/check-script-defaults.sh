@@ -83,7 +83,11 @@ ctest --test-dir $scratch/build/tests $tests" SXS_TMP="$scratch/tmp" SXS_BUILD="
 [ -z "$(ls -A "$scratch/tmp")" ] || fail "test.sh left its prefix behind: $(ls -A "$scratch/tmp")"
 # demo.sh always meets a refused prefix here, which ends it before anything
 # else, with a failure.
-expect_run demo.sh "nothing given" "prefix /tmp/sxsmender-demo" SXS_REFUSE=yes
+# Its default prefix is a folder of this machine that a demo run leaves
+# behind: the record says it exists exactly when it is there.
+default_demo="prefix /tmp/sxsmender-demo"
+[ -d /tmp/sxsmender-demo ] && default_demo+=$'\n(it exists)'
+expect_run demo.sh "nothing given" "$default_demo" SXS_REFUSE=yes
 expect_run demo.sh "SXS_TMP given" "prefix $scratch/tmp/sxsmender-demo" SXS_REFUSE=yes \
   SXS_TMP="$scratch/tmp"
 expect_run demo.sh "SXS_DEMO_PREFIX given" "prefix $scratch/demo" SXS_REFUSE=yes \
