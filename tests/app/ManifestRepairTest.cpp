@@ -360,6 +360,38 @@ TEST_F(ManifestRepair, NewFileThatCannotBeCreatedLeavesTheManifestAsItWas) {
     EXPECT_EQ("old", store.Manifest(RowSp1));
 }
 
+// The deletion of g_refusedOnce fails once, as a write-protected medium fails
+// it; every other deletion goes through.
+std::string g_refusedOnce;
+int g_deletionsRefused = 0;
+BOOL WINAPI DeleteRefusingOnce(LPCSTR path) {
+    if (g_refusedOnce != path || g_deletionsRefused > 0) return ::DeleteFileA(path);
+    ++g_deletionsRefused;
+    ::SetLastError(ERROR_WRITE_PROTECT);
+    return FALSE;
+}
+
+// A new file of this process's own name stays where its deletion before the
+// rewrite fails; the rewrite then writes its new file afresh, not over the
+// longer file's bytes.
+TEST_F(ManifestRepair, NewFileThatCouldNotBeDeletedIsWrittenAfreshByTheRewrite) {
+    store.InstallAll();
+    store.WriteManifest(Row40, "old");
+    g_refusedOnce = store.ManifestsFolder() + SideBySideStore::NewFileName(Row40, ThisProcess());
+    ASSERT_TRUE(WriteFileBytes(g_refusedOnce,
+                               SideBySideStore::EmbeddedManifest(Row40) + std::string(100, 'x')));
+    g_deletionsRefused = 0;
+    RepairResult result;
+    {
+        const SavedSeam deletion(GetRepairSystemCalls().deleteFile, DeleteRefusingOnce);
+        result = Run();
+    }
+    EXPECT_EQ(1, g_deletionsRefused);
+    EXPECT_EQ(RepairFailed, result);  // the deletion failed; the rewrite did not
+    EXPECT_TRUE(store.ManifestCorrect(Row40)) << store.Manifest(Row40).size() << " bytes";
+    EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(Row40));
+}
+
 // A manifest of 4 GiB and 3544 bytes whose first 3544 bytes are right, made
 // sparse so that it takes no room on the disk.
 TEST_F(ManifestRepair, ManifestOfMoreThanFourGibibytesIsRewritten) {

@@ -5,6 +5,7 @@
 #include "HostFiles.h"
 #include "LibrarySearchFolders.h"
 #include "TestSupport.h"
+#include "UniqueHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,24 @@ TEST_F(FolderIdentityTest, AFolderThatOpensIsKnownUnderEverySpelling) {
         EXPECT_TRUE(IsSameFolder(identity, other));
         EXPECT_TRUE(IsSameFolder(other, identity));
     }
+}
+
+// The identity of a folder that opens is what the system says of the folder
+// itself: its volume's serial number and both halves of its file index.
+TEST_F(FolderIdentityTest, AFolderThatOpensCarriesTheSystemsVolumeAndFileIndex) {
+    CreateFolders(folder_);
+    FileHandle folder(::CreateFileA(folder_.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(folder.IsValid());
+    BY_HANDLE_FILE_INFORMATION information;
+    ASSERT_TRUE(::GetFileInformationByHandle(folder.Get(), &information));
+    folder.Reset();
+    const FolderIdentity identity = IdentifyFolder(folder_);
+    ASSERT_TRUE(identity.opened);
+    EXPECT_EQ(information.dwVolumeSerialNumber, identity.volumeSerial);
+    EXPECT_EQ(information.nFileIndexHigh, identity.indexHigh);
+    EXPECT_EQ(information.nFileIndexLow, identity.indexLow);
 }
 
 // A symbolic link to the folder (made from the host's side: Wine's own
