@@ -6,20 +6,30 @@
 // it with an error) the facts come from GetFileInformationByHandle and the
 // answers are the same; without the final path (XP) only the facts count.
 #include "HostFiles.h"
+#include "NamedCases.h"
 #include "PlainFile.h"
 #include "PlainFileCalls.h"
+#include "SavedSeam.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr LONG StatusInvalidParameter = static_cast<LONG>(0xC000000D);
+
+// `path` opened as the log opens its file.
+FileHandle OpenAsTheLog(const std::string& path) {
+    return FileHandle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
 
 // What stands at the path that is checked.
 enum class Thing {
@@ -179,8 +189,7 @@ protected:
                                             nullptr, OPEN_EXISTING,
                                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                             nullptr));
-        return FileHandle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                        OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        return OpenAsTheLog(path);
     }
 
     static std::unique_ptr<ScratchFolder> folder_;
@@ -217,8 +226,7 @@ INSTANTIATE_TEST_SUITE_P(, PlainFileCheck, ::testing::ValuesIn(Combinations()),
 TEST(PlainFileReparsePoint, IsNoPlainFile) {
     ScratchFolder folder("plainfile-reparse");
     const std::string path = folder / "mounted.log";
-    FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FileHandle file = OpenAsTheLog(path);
     ASSERT_TRUE(file);
     for (bool finalPath : {true, false}) {
         SCOPED_TRACE(finalPath ? "with the final path" : "without the final path");
@@ -240,8 +248,7 @@ TEST(PlainFileMovedAway, ALinkInItsPlaceFailsWhereTheFilePassedBefore) {
     const std::string movedTo = outside / "moved.log";
     ASSERT_TRUE(WriteFileBytes(path, "entry\r\n"));
     const auto check = [&] {
-        FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        FileHandle file = OpenAsTheLog(path);
         return file && IsPlainFile(file.Get(), path.c_str());
     };
     ASSERT_TRUE(check());
@@ -250,5 +257,68 @@ TEST(PlainFileMovedAway, ALinkInItsPlaceFailsWhereTheFilePassedBefore) {
     EXPECT_FALSE(check());
     RunOnHost("rm -f '" + UnixPath(path) + "'");
 }
+
+// A log's path may be as long as the ANSI functions allow (MAX_PATH - 1
+// characters); the file's final path comes back with "\\?\" in front of it,
+// longer than MAX_PATH from 256 characters on, and the file still passes.
+TEST(PlainFileLongPath, AFileOfTheLongestPathPasses) {
+    ScratchFolder folder("plainfile-long");
+    // A long folder, with room left in it for the file's names.
+    const std::string deep = folder / std::string(200 - folder.Path().size(), 'd');
+    ASSERT_TRUE(::CreateDirectoryA(deep.c_str(), nullptr)) << deep;
+    for (size_t length = MAX_PATH - 4; length < MAX_PATH; ++length) {
+        const std::string path = deep + "\\" + std::string(length - deep.size() - 5, 'f') + ".log";
+        SCOPED_TRACE(path);
+        ASSERT_EQ(length, path.size());
+        FileHandle file = OpenAsTheLog(path);
+        ASSERT_TRUE(file) << "does not open";
+        EXPECT_TRUE(IsPlainFile(file.Get(), path.c_str()));
+    }
+}
+
+// Wine names a file on a share by a drive; Windows names it by the share,
+// "\\?\UNC\host\share\...". The stand-in gives such a final path for a
+// real plain file.
+struct ShareCase {
+    const char* name;
+    const wchar_t* finalPath;
+    const char* path;   // the log's path as it was given
+    bool plain;
+};
+
+const ShareCase ShareCases[] = {
+    {"PlainFile", L"\\\\?\\UNC\\host\\share\\plain.log", "\\\\host\\share\\plain.log", true},
+    {"PlainFileInAFolder", L"\\\\?\\UNC\\host\\share\\logs\\plain.log",
+     "\\\\host\\share\\logs\\plain.log", true},
+    {"PlainFileNamedInAnotherCase", L"\\\\?\\UNC\\HOST\\Share\\Plain.log",
+     "\\\\host\\share\\plain.log", true},
+    {"LinkToAnotherName", L"\\\\?\\UNC\\host\\share\\other.log", "\\\\host\\share\\plain.log",
+     false},
+};
+
+const wchar_t* shareFinalPath = nullptr;
+
+// GetFinalPathNameByHandleW as Windows answers for a file on a share.
+DWORD WINAPI FinalPathOnAShare(HANDLE, LPWSTR path, DWORD size, DWORD) {
+    const DWORD length = static_cast<DWORD>(std::wcslen(shareFinalPath));
+    if (length >= size) return length + 1;
+    std::wcscpy(path, shareFinalPath);
+    return length;
+}
+
+class PlainFileOnAShare : public ::testing::TestWithParam<ShareCase> {};
+
+TEST_P(PlainFileOnAShare, IsNamedByItsShare) {
+    ScratchFolder folder("plainfile-share");
+    const std::string local = folder / "plain.log";
+    FileHandle file = OpenAsTheLog(local);
+    ASSERT_TRUE(file);
+    shareFinalPath = GetParam().finalPath;
+    const SavedSeam<FinalPathNameFunction> finalPath(GetPlainFileCalls().finalPathName,
+                                                     FinalPathOnAShare);
+    EXPECT_EQ(GetParam().plain, IsPlainFile(file.Get(), GetParam().path)) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(, PlainFileOnAShare, ::testing::ValuesIn(ShareCases), CaseName());
 
 }  // namespace
