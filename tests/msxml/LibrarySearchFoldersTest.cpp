@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <vector>
 
 namespace {
@@ -19,7 +20,8 @@ std::string WindowsFolder() {
 
 struct PathCase {
     const char* name;
-    // "<S>" stands for the scratch folder, "<W>" for the Windows folder.
+    // "<S>" stands for the scratch folder, "<s>" for it with its drive letter
+    // in lower case, "<W>" for the Windows folder.
     const char* path;
     DWORD type;
     std::vector<std::string> folders;
@@ -27,6 +29,9 @@ struct PathCase {
 
 std::string Filled(std::string text, const std::string& scratch) {
     for (size_t at; (at = text.find("<S>")) != std::string::npos;) text.replace(at, 3, scratch);
+    std::string lower = scratch;
+    lower[0] = static_cast<char>(::tolower(static_cast<unsigned char>(lower[0])));
+    for (size_t at; (at = text.find("<s>")) != std::string::npos;) text.replace(at, 3, lower);
     for (size_t at; (at = text.find("<W>")) != std::string::npos;)
         text.replace(at, 3, WindowsFolder());
     return text;
@@ -43,6 +48,7 @@ TEST(LibrarySearchFolders, AreTheWindowsFolderThenTheMachinesDriveFolders) {
 
     const PathCase cases[] = {
         {"one folder", "<S>", REG_SZ, {"<W>", "<S>"}},
+        {"a drive letter in lower case", "<s>", REG_SZ, {"<W>", "<s>"}},
         {"the Windows folder named again", "<S>;<W>", REG_EXPAND_SZ, {"<W>", "<S>", "<W>"}},
         {"machine variables", "%SystemRoot%\\system32;<S>", REG_EXPAND_SZ,
          {"<W>", "<W>\\system32", "<S>"}},

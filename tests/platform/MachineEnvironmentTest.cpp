@@ -29,6 +29,7 @@ const MachineValue MachineValues[] = {
     {"SxsLoopA", "%SxsLoopB%", REG_EXPAND_SZ},
     {"SxsLoopB", "%SxsLoopA%", REG_EXPAND_SZ},
     {"SystemRoot", "C:\\machine-key-root", REG_SZ},
+    {"windir", "C:\\machine-key-windir", REG_SZ},
     {"", "C:\\default", REG_SZ},
 };
 // Names the user's environment has and the machine's does not, or with
@@ -85,6 +86,8 @@ TEST_F(MachineVariables, ExpandOnlyWhatTheMachineDefines) {
         {"a value through another", "%SxsDeeper%",
          WindowsFolder().substr(0, 2) + "\\nested\\deeper"},
         {"one value twice", "%SxsTwice%", "C:\\plain;C:\\plain"},
+        {"an expandable value twice", "%SxsNested%;%SxsNested%",
+         WindowsFolder().substr(0, 2) + "\\nested;" + WindowsFolder().substr(0, 2) + "\\nested"},
         {"a plain value is not expanded", "%SxsLiteral%", "%SystemRoot%"},
         {"side by side", "%SystemRoot%%SxsPlain%", "<W>C:\\plain"},
         {"a lone percent sign", "50%\\x", "50%\\x"},
@@ -117,6 +120,8 @@ TEST_F(MachineVariables, ListEntriesExpandOneByOne) {
         {"expandable", "%SxsPlain%;;%SxsUserOnly%\\bin;%SxsTwice%;C:\\last;", REG_EXPAND_SZ,
          {"C:\\plain", "C:\\plain", "C:\\plain", "C:\\last"}},
         {"plain", "%SxsPlain%;C:\\last", REG_SZ, {"%SxsPlain%", "C:\\last"}},
+        {"an expandable value in two entries", "%SxsNested%;%SxsNested%", REG_EXPAND_SZ,
+         {WindowsFolder().substr(0, 2) + "\\nested", WindowsFolder().substr(0, 2) + "\\nested"}},
         {"one entry", "C:\\only", REG_EXPAND_SZ, {"C:\\only"}},
         {"none that expands", "%SxsUserOnly%;%SxsSelf%", REG_EXPAND_SZ, {}},
         {"empty", "", REG_EXPAND_SZ, {}},
