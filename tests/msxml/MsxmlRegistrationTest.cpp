@@ -301,6 +301,38 @@ TEST_F(MsxmlRegistration, LoadAttemptsGoThroughThePlacesInOrder) {
     }
 }
 
+// A re-registration leaves the process as it found it: the abort handler set
+// before (the program's own, which ends the run) is back in front once
+// DllRegisterServer returns, however it returns, and so is the error mode,
+// which the processes started later inherit. DllRegisterServer itself runs
+// with neither the critical-error box nor the crash's error-report window.
+TEST_F(MsxmlRegistration, ReregistrationPutsBackTheAbortHandlerAndTheErrorMode) {
+    const struct Case {
+        const char* name;
+        std::string dll;
+        std::string lastRow;           // the check's last entry
+        std::string registrationMode;  // as DllRegisterServer saw it
+    } cases[] = {
+        {"DllRegisterServer succeeds",
+         std::string(SXS_TEST_BIN) + "\\msxml\\errormoderegister.dll", "Info 321", "0x3"},
+        {"DllRegisterServer returns E_FAIL",
+         std::string(SXS_TEST_BIN) + "\\e2e\\ending_returns_e_fail.dll", "Error 323", "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteRegistryTree(HKEY_CLASSES_ROOT, TypeLibKey(1));
+        SetServer(c.dll);
+        const std::string report = folder_ / "restored.txt";
+        ::DeleteFileA(report.c_str());
+        const std::vector<std::string> rows = RunCheck("--restore-report");
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(c.lastRow, rows.back().substr(0, c.lastRow.size())) << rows.back();
+        EXPECT_EQ("abort handler kept\nerror mode 0x0\nregistration error mode " +
+                      c.registrationMode + "\n",
+                  ReadFileBytes(report));
+    }
+}
+
 TEST_F(MsxmlRegistration, WithErrorsOffTheFailuresAreSilent) {
     log_.SetSeverities(0, 1, 1, 1);
     DeleteRegistryTree(HKEY_CLASSES_ROOT, TypeLibKey(1));
