@@ -325,10 +325,21 @@ int Breakpoint(void*) {
 // The guarded code breaks the chain of exception frames, then faults: the
 // guard puts its own frame back at the head, takes the fault and tells that
 // the chain was broken. None of the code's own frames is reached.
+using FrameHandler = EXCEPTION_DISPOSITION(__cdecl*)(EXCEPTION_RECORD*, void*, CONTEXT*, void*);
+
+// How the code leaves the chain before it faults.
+enum class Broken {
+    Head,           // FS:[0] set to `at`
+    BelowOwnFrame,  // a frame of its own at the head, linked to `at` (0: the chain as it was)
+    Misaligned,     // a whole record `at` bytes past an aligned address, linked to the chain
+    OutOfOrder,     // two frames of its own, the head one further out than the one it links to
+};
+
 struct BrokenChainCase {
     const char* name;
-    uintptr_t head;  // what the code sets FS:[0] to; 0: a whole record, but misaligned
-    bool ownFrameFirst;  // a frame of its own linked below the broken head
+    Broken how;
+    uintptr_t at;
+    FrameHandler handler;  // of the code's own frames
     int (*fault)(void*);
     DWORD code;
 };
@@ -340,41 +351,89 @@ struct BrokenChain {
 
 int BreakTheChainAndFault(void* context) {
     auto* chain = static_cast<BrokenChain*>(context);
-    OwnFrame frame;
-    alignas(4) unsigned char misaligned[1 + sizeof(OwnFrame)];
-    if (chain->how->head == 0) {
-        const OwnFrame record{static_cast<OwnFrame*>(ExceptionChain()), RecordCall,
-                              &chain->ownFrame};
-        std::memcpy(misaligned + 1, &record, sizeof(record));
-        SetExceptionChain(misaligned + 1);
-    } else if (chain->how->ownFrameFirst) {
-        frame.previous = reinterpret_cast<OwnFrame*>(chain->how->head);
-        frame.handler = RecordCall;
-        frame.calls = &chain->ownFrame;
-        SetExceptionChain(&frame);
-    } else {
-        SetExceptionChain(reinterpret_cast<void*>(chain->how->head));
+    const BrokenChainCase& how = *chain->how;
+    auto* const whole = static_cast<OwnFrame*>(ExceptionChain());
+    OwnFrame frames[2];  // frames[1] lies further out
+    alignas(4) unsigned char misaligned[4 + sizeof(OwnFrame)];
+    switch (how.how) {
+    case Broken::Head:
+        SetExceptionChain(reinterpret_cast<void*>(how.at));
+        break;
+    case Broken::BelowOwnFrame:
+        frames[0] = {how.at ? reinterpret_cast<OwnFrame*>(how.at) : whole, how.handler,
+                     &chain->ownFrame};
+        SetExceptionChain(&frames[0]);
+        break;
+    case Broken::Misaligned: {
+        const OwnFrame record{whole, how.handler, &chain->ownFrame};
+        std::memcpy(misaligned + how.at, &record, sizeof(record));
+        SetExceptionChain(misaligned + how.at);
+        break;
     }
-    return chain->how->fault(nullptr);
+    case Broken::OutOfOrder:
+        frames[0] = {whole, how.handler, &chain->ownFrame};
+        frames[1] = {&frames[0], how.handler, &chain->ownFrame};
+        // Each record must lie further out than the one before it; this
+        // head, further out than the record it links to, is no chain.
+        SetExceptionChain(&frames[1]);
+        break;
+    }
+    return how.fault(nullptr);
 }
+
+// A frame handler on a page of data, not of code: it counts its runs and
+// passes the exception on (inc dword [runs]; mov eax, 1; ret). Called, the
+// handler either runs (where data pages can be executed) or faults again.
+LONG g_dataPageRuns = 0;
+
+struct HandlerOnADataPage {
+    HandlerOnADataPage() {
+        page = static_cast<unsigned char*>(
+            ::VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        if (!page) return;
+        const auto runs = reinterpret_cast<uintptr_t>(&g_dataPageRuns);
+        const unsigned char code[] = {0xFF, 0x05, static_cast<unsigned char>(runs),
+                                      static_cast<unsigned char>(runs >> 8),
+                                      static_cast<unsigned char>(runs >> 16),
+                                      static_cast<unsigned char>(runs >> 24),
+                                      0xB8, 0x01, 0x00, 0x00, 0x00, 0xC3};
+        std::memcpy(page, code, sizeof(code));
+    }
+    ~HandlerOnADataPage() {
+        if (page) ::VirtualFree(page, 0, MEM_RELEASE);
+    }
+    FrameHandler handler() const { return reinterpret_cast<FrameHandler>(page); }
+    unsigned char* page;
+};
 
 TEST(CallWithStructuredExceptionGuard, BrokenChainIsPutBackAndTheFaultTaken) {
     static char notOnTheStack[64];
     const auto heap = reinterpret_cast<uintptr_t>(notOnTheStack) & ~uintptr_t(3);
+    const HandlerOnADataPage dataPage;
+    ASSERT_NE(nullptr, dataPage.page);
+    const DWORD fault = EXCEPTION_ACCESS_VIOLATION;
     const BrokenChainCase cases[] = {
-        {"cut at the head", 0xFFFFFFFF, false, WriteThroughNull, EXCEPTION_ACCESS_VIOLATION},
-        {"head in unmapped memory", 0x10, false, WriteThroughNull, EXCEPTION_ACCESS_VIOLATION},
-        {"head off the stack", heap, false, WriteThroughNull, EXCEPTION_ACCESS_VIOLATION},
-        {"head a whole record, but not aligned", 0, false, WriteThroughNull,
-         EXCEPTION_ACCESS_VIOLATION},
-        {"cut below a frame of its own", 0xFFFFFFFF, true, WriteThroughNull,
-         EXCEPTION_ACCESS_VIOLATION},
-        {"cut, then a breakpoint", 0xFFFFFFFF, false, Breakpoint, EXCEPTION_BREAKPOINT},
+        {"cut at the head", Broken::Head, 0xFFFFFFFF, RecordCall, WriteThroughNull, fault},
+        {"head in unmapped memory", Broken::Head, 0x10, RecordCall, WriteThroughNull, fault},
+        {"head off the stack", Broken::Head, heap, RecordCall, WriteThroughNull, fault},
+        {"head a whole record, one byte off", Broken::Misaligned, 1, RecordCall,
+         WriteThroughNull, fault},
+        {"head a whole record, two bytes off", Broken::Misaligned, 2, RecordCall,
+         WriteThroughNull, fault},
+        {"cut below a frame of its own", Broken::BelowOwnFrame, 0xFFFFFFFF, RecordCall,
+         WriteThroughNull, fault},
+        {"head further out than the next record", Broken::OutOfOrder, 0, RecordCall,
+         WriteThroughNull, fault},
+        {"handler on a page of data", Broken::BelowOwnFrame, 0, dataPage.handler(),
+         WriteThroughNull, fault},
+        {"cut, then a breakpoint", Broken::Head, 0xFFFFFFFF, RecordCall, Breakpoint,
+         EXCEPTION_BREAKPOINT},
     };
     void* chain = ExceptionChain();
     for (const BrokenChainCase& how : cases) {
         SCOPED_TRACE(how.name);
         BrokenChain broken{&how, {}};
+        g_dataPageRuns = 0;
         StructuredException caught{0};
         try {
             CallWithStructuredExceptionGuard(BreakTheChainAndFault, &broken);
@@ -386,6 +445,7 @@ TEST(CallWithStructuredExceptionGuard, BrokenChainIsPutBackAndTheFaultTaken) {
         EXPECT_TRUE(caught.chainBroken);
         EXPECT_EQ(chain, ExceptionChain());
         EXPECT_EQ(0, broken.ownFrame.dispatches + broken.ownFrame.unwinds);
+        EXPECT_EQ(0, g_dataPageRuns) << "the handler on the page of data ran";
     }
     // A whole chain afterwards is no broken one.
     try {
@@ -420,6 +480,41 @@ TEST(CallWithStructuredExceptionGuard, BrokenChainIsJudgedForTheInnermostGuard) 
         EXPECT_TRUE(exception.chainBroken);
     }
     EXPECT_FALSE(innerSawBroken);
+    EXPECT_EQ(chain, ExceptionChain());
+}
+
+// An inner guard whose code breaks the chain is the one that takes the
+// fault: the outer guard's code catches it and goes on.
+struct InnerBrokenChain {
+    BrokenChain broken;
+    StructuredException caught{0};
+};
+
+int InnerGuardAroundABrokenChain(void* context) {
+    auto* inner = static_cast<InnerBrokenChain*>(context);
+    try {
+        CallWithStructuredExceptionGuard(BreakTheChainAndFault, &inner->broken);
+        return -1;
+    } catch (const StructuredException& exception) {
+        inner->caught = exception;
+    }
+    return 5;
+}
+
+TEST(CallWithStructuredExceptionGuard, BrokenChainInsideAnInnerGuardIsTakenByIt) {
+    const BrokenChainCase cut{"cut at the head", Broken::Head, 0xFFFFFFFF, RecordCall,
+                              WriteThroughNull, EXCEPTION_ACCESS_VIOLATION};
+    void* chain = ExceptionChain();
+    InnerBrokenChain inner{{&cut, {}}};
+    int result = 0;
+    try {
+        result = CallWithStructuredExceptionGuard(InnerGuardAroundABrokenChain, &inner);
+    } catch (const StructuredException& exception) {
+        ADD_FAILURE() << "the outer guard took " << std::hex << exception.code;
+    }
+    EXPECT_EQ(5, result);
+    EXPECT_EQ(DWORD(EXCEPTION_ACCESS_VIOLATION), inner.caught.code);
+    EXPECT_TRUE(inner.caught.chainBroken);
     EXPECT_EQ(chain, ExceptionChain());
 }
 
