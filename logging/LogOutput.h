@@ -25,10 +25,11 @@ void ReleaseLogMutex();
 // Appends `text` as UTF-8 to logFilePath (up to 10 opens, 100 ms apart);
 // CREATE_ALWAYS empties the file first, OPEN_ALWAYS appends. Either way an
 // existing log is opened as it is (OPEN_EXISTING) and a missing one created
-// only where nothing stands (CREATE_NEW). The caller owns the log mutex. False when the file could not be opened, is not a plain
-// file of its own (a link, another name of a file elsewhere, a device), or
-// the text could not be written whole; a partly written text is cut off
-// again, so the file never holds a torn entry.
+// only where nothing stands (CREATE_NEW). The caller owns the log mutex.
+// False when the file could not be opened, is not a plain file of its own
+// (a link, another name of a file elsewhere, a device), or the text could
+// not be written whole; a partly written text is cut off again, so the file
+// never holds a torn entry.
 bool WriteToLogFile(const std::wstring& text, DWORD creationDisposition);
 
 // UTF-16 to UTF-8 unit by unit; a surrogate without its partner becomes the
