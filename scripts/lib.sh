@@ -37,7 +37,8 @@ sxs_build_product() {
 sxs_build_tests() {
   sxs_log "building the tests"
   cmake -S "$SXS_ROOT" -B "$SXS_BUILD/tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$SXS_ROOT/cmake/mingw-i686.cmake" -DSXS_THREAD_MODEL=posix -DSXS_BUILD_TESTS=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$SXS_ROOT/cmake/mingw-i686.cmake" -DSXS_THREAD_MODEL=posix \
+    -DSXS_BUILD_TESTS=ON \
     -DSXS_SHIPPED_EXE="$SXS_BUILD/product/app/sxsmender.exe" >/dev/null
   cmake --build "$SXS_BUILD/tests" -j"$(nproc)"
 }
