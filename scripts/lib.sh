@@ -29,7 +29,7 @@ sxs_install() {
 sxs_build_product() {
   sxs_log "building sxsmender.exe"
   cmake -S "$SXS_ROOT" -B "$SXS_BUILD/product" -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DCMAKE_TOOLCHAIN_FILE="$SXS_ROOT/cmake/mingw-i686-win32.cmake" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$SXS_ROOT/cmake/mingw-i686.cmake" -DSXS_THREAD_MODEL=win32 >/dev/null
   cmake --build "$SXS_BUILD/product" -j"$(nproc)"
 }
 
@@ -37,7 +37,8 @@ sxs_build_product() {
 sxs_build_tests() {
   sxs_log "building the tests"
   cmake -S "$SXS_ROOT" -B "$SXS_BUILD/tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$SXS_ROOT/cmake/mingw-i686-posix.cmake" -DSXS_BUILD_TESTS=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$SXS_ROOT/cmake/mingw-i686.cmake" -DSXS_THREAD_MODEL=posix \
+    -DSXS_BUILD_TESTS=ON \
     -DSXS_SHIPPED_EXE="$SXS_BUILD/product/app/sxsmender.exe" >/dev/null
   cmake --build "$SXS_BUILD/tests" -j"$(nproc)"
 }
