@@ -4,6 +4,7 @@
 #include "Logging.h"
 #include "MachineEnvironment.h"
 #include "ModuleFileName.h"
+#include "MsxmlUtilEntries.h"
 #include "NamedFolders.h"
 #include "QuietErrorMode.h"
 #include "Registry.h"
@@ -74,7 +75,7 @@ bool TypeLibraryRegistrationIsWhole() {
         if (!key) {
             if (IsSeverityEnabled(LogSeverity::Error)) {
                 const DWORD error = ::GetLastError();
-                LogFormat(LogSeverity::Error, Category, SourceFile, 269,
+                LogFormat(LogSeverity::Error, Category, SourceFile, MsxmlUtilEntry::CouldNotOpenKey,
                           "Couldn't open '%s' registry key. Error 0x%08X: %s", keyPath.c_str(),
                           static_cast<unsigned>(error), GetSystemErrorText<char>(error).c_str());
             }
@@ -84,7 +85,8 @@ bool TypeLibraryRegistrationIsWhole() {
         ReadRegistryText(key.Get(), "", value);
         if (!SameGuid(GuidFromText(value), typeLibrary)) {
             if (IsSeverityEnabled(LogSeverity::Error))
-                LogFormat(LogSeverity::Error, Category, SourceFile, 260,
+                LogFormat(LogSeverity::Error, Category, SourceFile,
+                          MsxmlUtilEntry::TypeLibKeySetOtherwise,
                           "'%s' set to '%s'; re-registering msxml4.dll", keyPath.c_str(),
                           value.c_str());
             return false;
@@ -115,7 +117,7 @@ void LoadFromServerRegistration(LibraryHandle& library) {
     std::string path;
     const bool usable = ReadServerPath(key.Get(), path);
     if (IsSeverityEnabled(LogSeverity::Debug))
-        LogFormat(LogSeverity::Debug, Category, SourceFile, 288,
+        LogFormat(LogSeverity::Debug, Category, SourceFile, MsxmlUtilEntry::LoadingFromServerPath,
                   "Loading msxml4.dll from '%s' (InprocServer32).", path.c_str());
     if (usable && IsFullPath(path)) library.Reset(LoadLibraryFromItsFolder(path.c_str()));
 }
@@ -131,8 +133,8 @@ void LoadFromSystemFolder(LibraryHandle& library) {
     if (folder[0] == '\0') return;
     const std::string path = std::string(folder) + "\\" + MsxmlDllName;
     if (IsSeverityEnabled(LogSeverity::Debug))
-        LogFormat(LogSeverity::Debug, Category, SourceFile, 298, "Loading msxml4.dll from '%s'.",
-                  path.c_str());
+        LogFormat(LogSeverity::Debug, Category, SourceFile, MsxmlUtilEntry::LoadingFromSystemFolder,
+                  "Loading msxml4.dll from '%s'.", path.c_str());
     library.Reset(LoadLibraryFromItsFolder(path.c_str()));
 }
 
@@ -142,8 +144,8 @@ void LoadFromSystemFolder(LibraryHandle& library) {
 // that exists in them, loaded by its full path.
 void LoadFromSearchPath(LibraryHandle& library) {
     if (IsSeverityEnabled(LogSeverity::Debug))
-        LogFormat(LogSeverity::Debug, Category, SourceFile, 306, "Loading msxml4.dll from '%s'.",
-                  MsxmlDllName);
+        LogFormat(LogSeverity::Debug, Category, SourceFile, MsxmlUtilEntry::LoadingByName,
+                  "Loading msxml4.dll from '%s'.", MsxmlDllName);
     for (const std::string& folder : GetLibrarySearchFolders()) {
         const std::string path = folder + "\\" + MsxmlDllName;
         const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -168,8 +170,8 @@ int CallRegisterServer(void* context) {
 }
 
 // While DllRegisterServer runs: an abort inside it (its C++ run-time's
-// std::terminate, say) is logged as entry 325, naming the DLL, before the
-// handler that was set before takes it (the program's own ends the run).
+// std::terminate, say) is logged, naming the DLL, before the handler that
+// was set before takes it (the program's own ends the run).
 class AbortReport {
 public:
     explicit AbortReport(const std::wstring& path) {
@@ -186,7 +188,8 @@ public:
 private:
     static void Report(int signal) {
         if (IsSeverityEnabled(LogSeverity::Error))
-            LogFormat(LogSeverity::Error, Category, SourceFile, 325,
+            LogFormat(LogSeverity::Error, Category, SourceFile,
+                      MsxmlUtilEntry::RegisterServerAborted,
                       L"DllRegisterServer in '%s' aborted the process.", path_->c_str());
         if (previous_ != SIG_DFL && previous_ != SIG_IGN) previous_(signal);
     }
@@ -205,9 +208,9 @@ void Reregister() {
     if (!library) {
         if (IsSeverityEnabled(LogSeverity::Error)) {
             const DWORD error = ::GetLastError();
-            LogFormat(LogSeverity::Error, Category, SourceFile, 326,
-                      L"Could not load msxml4.dll. Error 0x%08X: %s",
-                      static_cast<unsigned>(error), GetSystemErrorText<wchar_t>(error).c_str());
+            LogFormat(LogSeverity::Error, Category, SourceFile, MsxmlUtilEntry::CouldNotLoad,
+                      L"Could not load msxml4.dll. Error 0x%08X: %s", static_cast<unsigned>(error),
+                      GetSystemErrorText<wchar_t>(error).c_str());
         }
         return;
     }
@@ -217,8 +220,8 @@ void Reregister() {
         IsSeverityEnabled(LogSeverity::Error))
         path = ModulePath(library.Get());
     if (IsSeverityEnabled(LogSeverity::Debug))
-        LogFormat(LogSeverity::Debug, Category, SourceFile, 313, L"Loaded msxml4.dll from '%s'.",
-                  path.c_str());
+        LogFormat(LogSeverity::Debug, Category, SourceFile, MsxmlUtilEntry::Loaded,
+                  L"Loaded msxml4.dll from '%s'.", path.c_str());
     auto registerServer = reinterpret_cast<RegisterServerFunction>(
         ::GetProcAddress(library.Get(), "DllRegisterServer"));
     if (!registerServer) return;
@@ -230,12 +233,14 @@ void Reregister() {
         // A corrupt DLL is what this tool meets: the run goes on to the repair.
         if (!IsSeverityEnabled(LogSeverity::Error)) return;
         if (fault.chainBroken)
-            LogFormat(LogSeverity::Error, Category, SourceFile, 324,
+            LogFormat(LogSeverity::Error, Category, SourceFile,
+                      MsxmlUtilEntry::RegisterServerBrokeHandlerChain,
                       L"DllRegisterServer in '%s' raised exception 0x%08X with its exception "
                       L"handler chain broken; none of its frames was unwound.",
                       path.c_str(), static_cast<unsigned>(fault.code));
         else
-            LogFormat(LogSeverity::Error, Category, SourceFile, 318,
+            LogFormat(LogSeverity::Error, Category, SourceFile,
+                      MsxmlUtilEntry::RegisterServerRaised,
                       L"DllRegisterServer in '%s' raised exception 0x%08X.", path.c_str(),
                       static_cast<unsigned>(fault.code));
         return;
@@ -243,14 +248,15 @@ void Reregister() {
     if (FAILED(status)) {
         if (IsSeverityEnabled(LogSeverity::Error)) {
             const auto code = static_cast<DWORD>(status);
-            LogFormat(LogSeverity::Error, Category, SourceFile, 323,
+            LogFormat(LogSeverity::Error, Category, SourceFile,
+                      MsxmlUtilEntry::RegisterServerFailed,
                       L"DllRegisterServer in '%s' failed. Error 0x%08X: %s", path.c_str(),
                       static_cast<unsigned>(code), GetSystemErrorText<wchar_t>(code).c_str());
         }
         return;
     }
     if (IsSeverityEnabled(LogSeverity::Info))
-        LogFormat(LogSeverity::Info, Category, SourceFile, 321,
+        LogFormat(LogSeverity::Info, Category, SourceFile, MsxmlUtilEntry::RegisterServerInvoked,
                   L"Successfully invoked DllRegisterServer in '%s'.", path.c_str());
 }
 
@@ -258,7 +264,8 @@ void Reregister() {
 
 void CheckMsxmlRegistration() {
     if (IsSeverityEnabled(LogSeverity::Info))
-        LogMessage(LogSeverity::Info, Category, SourceFile, 212, L"Checking MSXML4 TypeLib GUIDs.");
+        LogMessage(LogSeverity::Info, Category, SourceFile, MsxmlUtilEntry::CheckingTypeLibGuids,
+                   L"Checking MSXML4 TypeLib GUIDs.");
     if (TypeLibraryRegistrationIsWhole()) return;
     Reregister();
 }
