@@ -6,6 +6,7 @@
 #include "MsxmlUtilEntries.h"
 #include "MsxmlUtilLog.h"
 #include "NamedFolders.h"
+#include "PathText.h"
 #include "QuietErrorMode.h"
 #include "Registry.h"
 #include "StructuredException.h"

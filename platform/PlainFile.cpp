@@ -1,5 +1,6 @@
 #include "PlainFile.h"
 
+#include "PathText.h"
 #include "PlainFileCalls.h"
 #include "TextConversion.h"
 #include "UniqueHandle.h"
@@ -71,14 +72,6 @@ bool SamePath(const std::wstring& first, const std::wstring& second) {
     return !first.empty() &&
            CompareOrdinal()(first.c_str(), static_cast<int>(first.size()), second.c_str(),
                             static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
-}
-
-// A path without its "\\?\" prefix: "\\?\C:\x" is "C:\x", "\\?\UNC\host\share"
-// is "\\host\share".
-std::wstring WithoutLongPathPrefix(const std::wstring& path) {
-    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
-    if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
-    return path;
 }
 
 // The text that `call(buffer, size)` writes, for the calls that return its

@@ -3,7 +3,6 @@
 // normalised path where it cannot.
 #include "FolderIdentity.h"
 #include "HostFiles.h"
-#include "LibrarySearchFolders.h"
 #include "TestSupport.h"
 #include "UniqueHandle.h"
 
@@ -191,19 +190,6 @@ TEST(OpenedFolders, AreOneByVolumeAndFileIndexAlone) {
         EXPECT_EQ(c.same, IsSameFolder(folder, other));
         EXPECT_EQ(c.same, IsSameFolder(other, folder));
     }
-}
-
-TEST(FullPath, OnlyADriveWithItsRootOrANetworkPathNamesItsPlaceByItself) {
-    struct PathCase {
-        const char* path;
-        bool full;
-    };
-    const PathCase cases[] = {
-        {"C:\\bin", true},  {"C:/bin", true},  {"C:\\", true},     {"\\\\server\\share", true},
-        {"\\\\?\\C:\\bin", true}, {"C:bin", false}, {"C:", false}, {"\\bin", false},
-        {"bin", false},     {".", false},      {"", false},        {"msxml4.dll", false},
-    };
-    for (const PathCase& path : cases) EXPECT_EQ(path.full, IsFullPath(path.path)) << path.path;
 }
 
 }  // namespace
