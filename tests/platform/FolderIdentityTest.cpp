@@ -1,6 +1,5 @@
-// What makes two folder names one folder for the last search place of
-// msxml4.dll, in process: the folder itself where it can be opened, its
-// normalised path where it cannot.
+// What makes two folder names one folder, in process: the folder itself
+// where it can be opened, its normalised path where it cannot.
 #include "FolderIdentity.h"
 #include "HostFiles.h"
 #include "TestSupport.h"
