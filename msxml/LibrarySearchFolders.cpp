@@ -3,6 +3,7 @@
 #include "FolderIdentity.h"
 #include "MachineEnvironment.h"
 #include "ModuleFileName.h"
+#include "PathText.h"
 
 #include <windows.h>
 
@@ -10,19 +11,9 @@
 
 namespace {
 
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// A drive and a separator after it ("C:\..."), also behind "\\?\". No network
-// path: looking for a file there would contact the host with the
-// program's credentials.
-bool IsDrivePath(const std::string& path) {
-    const size_t at = path.compare(0, 4, "\\\\?\\") == 0 ? 4 : 0;
-    return path.size() >= at + 3 && IsDriveLetter(path[at]) && path[at + 1] == ':' &&
-           (path[at + 2] == '\\' || path[at + 2] == '/');
-}
-
 // A folder on a drive as a full path without trailing backslashes; empty
-// for any other path.
+// for any other path. No network path: looking for a file there would
+// contact the host with the program's credentials.
 std::string FullFolderPath(const std::string& folder) {
     if (!IsDrivePath(folder)) return std::string();
     char full[MAX_PATH];
@@ -50,13 +41,6 @@ std::string CurrentFolder() {
 }
 
 }  // namespace
-
-bool IsFullPath(const std::string& path) {
-    const bool drivePath =
-        path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-    const bool networkPath = path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
-    return drivePath || networkPath;
-}
 
 std::vector<std::string> GetLibrarySearchFolders() {
     const std::string program = ProgramFolder();

@@ -5,12 +5,6 @@
 #include <string>
 #include <vector>
 
-// True for a path that names its place by itself: a drive and a backslash
-// (or slash) after it ("C:\..."), or a network or device path ("\\...").
-// False for a path relative to the current folder ("bin", ".") or to the
-// current folder of a drive ("C:bin", "\bin").
-bool IsFullPath(const std::string& path);
-
 // The Windows folder, then each folder that the machine's Path names (the
 // value of the machine's Environment key, never the process's PATH, which
 // holds the user's own part), in that order, as full paths without trailing

@@ -1,10 +1,12 @@
 #include "MsxmlUtil.h"
 
 #include "LibrarySearchFolders.h"
-#include "Logging.h"
 #include "MachineEnvironment.h"
 #include "ModuleFileName.h"
+#include "MsxmlUtilEntries.h"
+#include "MsxmlUtilLog.h"
 #include "NamedFolders.h"
+#include "PathText.h"
 #include "QuietErrorMode.h"
 #include "Registry.h"
 #include "StructuredException.h"
@@ -22,8 +24,40 @@
 
 namespace {
 
-const wchar_t* const Category = L"MsxmlUtil";
-const char* const SourceFile = ".\\MsxmlUtil";
+// The entries that show values, in the order a run may make them. (The
+// check's first entry, a plain text, is made by CheckMsxmlRegistration.)
+constexpr CheckEntry<char> TypeLibKeySetOtherwise = {
+    LogSeverity::Error, MsxmlUtilEntry::TypeLibKeySetOtherwise,
+    "'%s' set to '%s'; re-registering msxml4.dll"};
+constexpr CheckEntry<char> CouldNotOpenKey = {LogSeverity::Error, MsxmlUtilEntry::CouldNotOpenKey,
+                                              "Couldn't open '%s' registry key. Error 0x%08X: %s"};
+constexpr CheckEntry<char> LoadingFromServerPath = {
+    LogSeverity::Debug, MsxmlUtilEntry::LoadingFromServerPath,
+    "Loading msxml4.dll from '%s' (InprocServer32)."};
+constexpr CheckEntry<char> LoadingFromSystemFolder = {
+    LogSeverity::Debug, MsxmlUtilEntry::LoadingFromSystemFolder, "Loading msxml4.dll from '%s'."};
+constexpr CheckEntry<char> LoadingByName = {LogSeverity::Debug, MsxmlUtilEntry::LoadingByName,
+                                            "Loading msxml4.dll from '%s'."};
+constexpr CheckEntry<wchar_t> CouldNotLoad = {LogSeverity::Error, MsxmlUtilEntry::CouldNotLoad,
+                                              L"Could not load msxml4.dll. Error 0x%08X: %s"};
+constexpr CheckEntry<wchar_t> Loaded = {LogSeverity::Debug, MsxmlUtilEntry::Loaded,
+                                        L"Loaded msxml4.dll from '%s'."};
+constexpr CheckEntry<wchar_t> RegisterServerAborted = {
+    LogSeverity::Error, MsxmlUtilEntry::RegisterServerAborted,
+    L"DllRegisterServer in '%s' aborted the process."};
+constexpr CheckEntry<wchar_t> RegisterServerBrokeHandlerChain = {
+    LogSeverity::Error, MsxmlUtilEntry::RegisterServerBrokeHandlerChain,
+    L"DllRegisterServer in '%s' raised exception 0x%08X with its exception handler chain "
+    L"broken; none of its frames was unwound."};
+constexpr CheckEntry<wchar_t> RegisterServerRaised = {
+    LogSeverity::Error, MsxmlUtilEntry::RegisterServerRaised,
+    L"DllRegisterServer in '%s' raised exception 0x%08X."};
+constexpr CheckEntry<wchar_t> RegisterServerFailed = {
+    LogSeverity::Error, MsxmlUtilEntry::RegisterServerFailed,
+    L"DllRegisterServer in '%s' failed. Error 0x%08X: %s"};
+constexpr CheckEntry<wchar_t> RegisterServerInvoked = {
+    LogSeverity::Info, MsxmlUtilEntry::RegisterServerInvoked,
+    L"Successfully invoked DllRegisterServer in '%s'."};
 
 const char* const MsxmlTypeLibraryId = "{F5078F18-C551-11D3-89B9-0000F81FE221}";
 
@@ -72,21 +106,18 @@ bool TypeLibraryRegistrationIsWhole() {
         const std::string keyPath = std::string("Interface\\") + interfaceId + "\\TypeLib";
         RegistryKey key = OpenRegistryKey(HKEY_CLASSES_ROOT, keyPath.c_str(), KEY_READ);
         if (!key) {
-            if (IsSeverityEnabled(LogSeverity::Error)) {
+            LogCheckEntry<CouldNotOpenKey>([&](auto log) {
                 const DWORD error = ::GetLastError();
-                LogFormat(LogSeverity::Error, Category, SourceFile, 269,
-                          "Couldn't open '%s' registry key. Error 0x%08X: %s", keyPath.c_str(),
-                          static_cast<unsigned>(error), GetSystemErrorText<char>(error).c_str());
-            }
+                log(keyPath.c_str(), static_cast<unsigned>(error),
+                    GetSystemErrorText<char>(error).c_str());
+            });
             return false;
         }
         std::string value;
         ReadRegistryText(key.Get(), "", value);
         if (!SameGuid(GuidFromText(value), typeLibrary)) {
-            if (IsSeverityEnabled(LogSeverity::Error))
-                LogFormat(LogSeverity::Error, Category, SourceFile, 260,
-                          "'%s' set to '%s'; re-registering msxml4.dll", keyPath.c_str(),
-                          value.c_str());
+            LogCheckEntry<TypeLibKeySetOtherwise>(
+                [&](auto log) { log(keyPath.c_str(), value.c_str()); });
             return false;
         }
     }
@@ -114,9 +145,7 @@ void LoadFromServerRegistration(LibraryHandle& library) {
     if (!key) return;
     std::string path;
     const bool usable = ReadServerPath(key.Get(), path);
-    if (IsSeverityEnabled(LogSeverity::Debug))
-        LogFormat(LogSeverity::Debug, Category, SourceFile, 288,
-                  "Loading msxml4.dll from '%s' (InprocServer32).", path.c_str());
+    LogCheckEntry<LoadingFromServerPath>([&](auto log) { log(path.c_str()); });
     if (usable && IsFullPath(path)) library.Reset(LoadLibraryFromItsFolder(path.c_str()));
 }
 
@@ -130,9 +159,7 @@ void LoadFromSystemFolder(LibraryHandle& library) {
     folder[MAX_PATH - 1] = '\0';
     if (folder[0] == '\0') return;
     const std::string path = std::string(folder) + "\\" + MsxmlDllName;
-    if (IsSeverityEnabled(LogSeverity::Debug))
-        LogFormat(LogSeverity::Debug, Category, SourceFile, 298, "Loading msxml4.dll from '%s'.",
-                  path.c_str());
+    LogCheckEntry<LoadingFromSystemFolder>([&](auto log) { log(path.c_str()); });
     library.Reset(LoadLibraryFromItsFolder(path.c_str()));
 }
 
@@ -141,9 +168,7 @@ void LoadFromSystemFolder(LibraryHandle& library) {
 // then the folders of the machine's Path): the first file named msxml4.dll
 // that exists in them, loaded by its full path.
 void LoadFromSearchPath(LibraryHandle& library) {
-    if (IsSeverityEnabled(LogSeverity::Debug))
-        LogFormat(LogSeverity::Debug, Category, SourceFile, 306, "Loading msxml4.dll from '%s'.",
-                  MsxmlDllName);
+    LogCheckEntry<LoadingByName>([](auto log) { log(MsxmlDllName); });
     for (const std::string& folder : GetLibrarySearchFolders()) {
         const std::string path = folder + "\\" + MsxmlDllName;
         const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -168,8 +193,8 @@ int CallRegisterServer(void* context) {
 }
 
 // While DllRegisterServer runs: an abort inside it (its C++ run-time's
-// std::terminate, say) is logged as entry 325, naming the DLL, before the
-// handler that was set before takes it (the program's own ends the run).
+// std::terminate, say) is logged, naming the DLL, before the handler that
+// was set before takes it (the program's own ends the run).
 class AbortReport {
 public:
     explicit AbortReport(const std::wstring& path) {
@@ -185,9 +210,7 @@ public:
 
 private:
     static void Report(int signal) {
-        if (IsSeverityEnabled(LogSeverity::Error))
-            LogFormat(LogSeverity::Error, Category, SourceFile, 325,
-                      L"DllRegisterServer in '%s' aborted the process.", path_->c_str());
+        LogCheckEntry<RegisterServerAborted>([](auto log) { log(path_->c_str()); });
         if (previous_ != SIG_DFL && previous_ != SIG_IGN) previous_(signal);
     }
 
@@ -203,22 +226,21 @@ void Reregister() {
     if (!library) LoadFromSearchPath(library);
 
     if (!library) {
-        if (IsSeverityEnabled(LogSeverity::Error)) {
+        LogCheckEntry<CouldNotLoad>([](auto log) {
             const DWORD error = ::GetLastError();
-            LogFormat(LogSeverity::Error, Category, SourceFile, 326,
-                      L"Could not load msxml4.dll. Error 0x%08X: %s",
-                      static_cast<unsigned>(error), GetSystemErrorText<wchar_t>(error).c_str());
-        }
+            log(static_cast<unsigned>(error), GetSystemErrorText<wchar_t>(error).c_str());
+        });
         return;
     }
 
+    // Every entry from here on names the DLL (the abort's, too, which cannot
+    // fetch the name itself): it is fetched once, when any of them can be
+    // logged.
     std::wstring path;
     if (IsSeverityEnabled(LogSeverity::Debug) || IsSeverityEnabled(LogSeverity::Info) ||
         IsSeverityEnabled(LogSeverity::Error))
         path = ModulePath(library.Get());
-    if (IsSeverityEnabled(LogSeverity::Debug))
-        LogFormat(LogSeverity::Debug, Category, SourceFile, 313, L"Loaded msxml4.dll from '%s'.",
-                  path.c_str());
+    LogCheckEntry<Loaded>([&](auto log) { log(path.c_str()); });
     auto registerServer = reinterpret_cast<RegisterServerFunction>(
         ::GetProcAddress(library.Get(), "DllRegisterServer"));
     if (!registerServer) return;
@@ -228,37 +250,30 @@ void Reregister() {
         status = CallWithStructuredExceptionGuard(CallRegisterServer, &registerServer);
     } catch (const StructuredException& fault) {
         // A corrupt DLL is what this tool meets: the run goes on to the repair.
-        if (!IsSeverityEnabled(LogSeverity::Error)) return;
+        const auto raised = [&](auto log) { log(path.c_str(), static_cast<unsigned>(fault.code)); };
         if (fault.chainBroken)
-            LogFormat(LogSeverity::Error, Category, SourceFile, 324,
-                      L"DllRegisterServer in '%s' raised exception 0x%08X with its exception "
-                      L"handler chain broken; none of its frames was unwound.",
-                      path.c_str(), static_cast<unsigned>(fault.code));
+            LogCheckEntry<RegisterServerBrokeHandlerChain>(raised);
         else
-            LogFormat(LogSeverity::Error, Category, SourceFile, 318,
-                      L"DllRegisterServer in '%s' raised exception 0x%08X.", path.c_str(),
-                      static_cast<unsigned>(fault.code));
+            LogCheckEntry<RegisterServerRaised>(raised);
         return;
     }
     if (FAILED(status)) {
-        if (IsSeverityEnabled(LogSeverity::Error)) {
+        LogCheckEntry<RegisterServerFailed>([&](auto log) {
             const auto code = static_cast<DWORD>(status);
-            LogFormat(LogSeverity::Error, Category, SourceFile, 323,
-                      L"DllRegisterServer in '%s' failed. Error 0x%08X: %s", path.c_str(),
-                      static_cast<unsigned>(code), GetSystemErrorText<wchar_t>(code).c_str());
-        }
+            log(path.c_str(), static_cast<unsigned>(code),
+                GetSystemErrorText<wchar_t>(code).c_str());
+        });
         return;
     }
-    if (IsSeverityEnabled(LogSeverity::Info))
-        LogFormat(LogSeverity::Info, Category, SourceFile, 321,
-                  L"Successfully invoked DllRegisterServer in '%s'.", path.c_str());
+    LogCheckEntry<RegisterServerInvoked>([&](auto log) { log(path.c_str()); });
 }
 
 }  // namespace
 
 void CheckMsxmlRegistration() {
-    if (IsSeverityEnabled(LogSeverity::Info))
-        LogMessage(LogSeverity::Info, Category, SourceFile, 212, L"Checking MSXML4 TypeLib GUIDs.");
+    // Nothing to gather: LogMessage itself makes no entry whose severity is off.
+    LogMessage(LogSeverity::Info, MsxmlUtilCategory, MsxmlUtilSourceFile,
+               MsxmlUtilEntry::CheckingTypeLibGuids, L"Checking MSXML4 TypeLib GUIDs.");
     if (TypeLibraryRegistrationIsWhole()) return;
     Reregister();
 }

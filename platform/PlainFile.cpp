@@ -1,5 +1,6 @@
 #include "PlainFile.h"
 
+#include "PathText.h"
 #include "PlainFileCalls.h"
 #include "TextConversion.h"
 #include "UniqueHandle.h"
@@ -12,7 +13,7 @@ namespace {
 // The longest path the system has: 32767 units and the terminating zero.
 constexpr DWORD LongPathLength = 32768;
 
-// What the check asks of an open file.
+// What IsPlainFile asks of an open file.
 struct FileFacts {
     DWORD attributes = 0;
     DWORD links = 0;
@@ -73,14 +74,6 @@ bool SamePath(const std::wstring& first, const std::wstring& second) {
                             static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
 }
 
-// A path without its "\\?\" prefix: "\\?\C:\x" is "C:\x", "\\?\UNC\host\share"
-// is "\\host\share".
-std::wstring WithoutLongPathPrefix(const std::wstring& path) {
-    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
-    if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
-    return path;
-}
-
 // The text that `call(buffer, size)` writes, for the calls that return its
 // length, or the size they need when the buffer is too small, or 0 when they
 // fail; empty text then.
@@ -133,10 +126,10 @@ std::wstring OpenedFolderPath(const std::wstring& folder, FinalPathNameFunction 
 
 // True when the file really opened is the entry that `path` names in its
 // folder, compared as the system compares paths (case, short names, the
-// "\\?\" prefix). The folder itself may lead elsewhere: what the
-// administrator chose as the log's folder is where the log goes, but the
-// file in it must be no link. The paths are compared and taken apart in
-// UTF-16, where a backslash is never part of another character.
+// "\\?\" prefix). The folder itself may lead elsewhere: the caller chose it,
+// links and all; only the file in it must be no link. The paths are compared
+// and taken apart in UTF-16, where a backslash is never part of another
+// character.
 bool NamesTheFileOpened(HANDLE file, const char* path, FinalPathNameFunction finalPathName) {
     const std::wstring opened = OpenedPath(file, finalPathName);
     const std::wstring named = WithoutLongPathPrefix(AnsiToWide(FullLongPath(path)));

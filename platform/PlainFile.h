@@ -13,7 +13,7 @@
 // name the file really opened through GetFinalPathNameByHandleW (Vista and
 // later, looked up at run time), which must then be `path` as the system
 // compares paths. XP has no symbolic links to files: there the other tests
-// are enough. Every call asks the system afresh: a file that was the log's
-// own at the last open may since have been moved and a link put in its
-// place, with the same file index.
+// are enough. Every call asks the system afresh: a file that was plain at
+// an earlier open may since have been moved and a link put in its place,
+// with the same file index.
 bool IsPlainFile(HANDLE file, const char* path);

@@ -1,6 +1,7 @@
-// Registry access used by the logging configuration and by its callers.
-// Every function takes ANSI key paths and value names. When the underlying
-// call fails it leaves the Win32 status as the thread's last error and reports
+// Registry access for every part of the program: keys opened or created,
+// flags read and written, values, strings and value names read. Every
+// function takes ANSI key paths and value names. When the underlying call
+// fails it leaves the Win32 status as the thread's last error and reports
 // failure through its result; on success the last error is left alone.
 #pragma once
 

@@ -333,6 +333,35 @@ TEST_F(MsxmlRegistration, ReregistrationPutsBackTheAbortHandlerAndTheErrorMode) 
     }
 }
 
+// The loaded DLL's path is fetched for the entries that show it whichever of
+// their severities is on, each alone.
+TEST_F(MsxmlRegistration, EachEntryNamingTheLoadedDllNamesItUnderItsSeverityAlone) {
+    const std::string registers = std::string(SXS_TEST_BIN) + "\\msxml\\errormoderegister.dll";
+    const std::string fails = std::string(SXS_TEST_BIN) + "\\e2e\\ending_returns_e_fail.dll";
+    const struct Case {
+        const char* name;
+        DWORD error, warning, info, debug;
+        std::string dll;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"debug alone", 0, 0, 0, 1, registers,
+         {"Debug 288 Loading msxml4.dll from '" + registers + "' (InprocServer32).",
+          "Debug 313 Loaded msxml4.dll from '" + registers + "'."}},
+        {"info alone", 0, 0, 1, 0, registers,
+         {Checking(), "Info 321 Successfully invoked DllRegisterServer in '" + registers + "'."}},
+        {"error alone", 1, 0, 0, 0, fails,
+         {MissingKey(1),
+          "Error 323 DllRegisterServer in '" + fails + "' failed. " + LoggedError(E_FAIL)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.SetSeverities(c.error, c.warning, c.info, c.debug);
+        DeleteRegistryTree(HKEY_CLASSES_ROOT, TypeLibKey(1));
+        SetServer(c.dll);
+        EXPECT_EQ(c.rows, RunCheck());
+    }
+}
+
 TEST_F(MsxmlRegistration, WithErrorsOffTheFailuresAreSilent) {
     log_.SetSeverities(0, 1, 1, 1);
     DeleteRegistryTree(HKEY_CLASSES_ROOT, TypeLibKey(1));

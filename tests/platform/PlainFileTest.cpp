@@ -294,6 +294,8 @@ const ShareCase ShareCases[] = {
      "\\\\host\\share\\plain.log", true},
     {"LinkToAnotherName", L"\\\\?\\UNC\\host\\share\\other.log", "\\\\host\\share\\plain.log",
      false},
+    {"PlainFileGivenWithThePrefix", L"\\\\?\\UNC\\host\\share\\plain.log",
+     "\\\\?\\UNC\\host\\share\\plain.log", true},
 };
 
 const wchar_t* shareFinalPath = nullptr;

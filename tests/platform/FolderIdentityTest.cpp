@@ -1,9 +1,7 @@
-// What makes two folder names one folder for the last search place of
-// msxml4.dll, in process: the folder itself where it can be opened, its
-// normalised path where it cannot.
+// What makes two folder names one folder, in process: the folder itself
+// where it can be opened, its normalised path where it cannot.
 #include "FolderIdentity.h"
 #include "HostFiles.h"
-#include "LibrarySearchFolders.h"
 #include "TestSupport.h"
 #include "UniqueHandle.h"
 
@@ -191,19 +189,6 @@ TEST(OpenedFolders, AreOneByVolumeAndFileIndexAlone) {
         EXPECT_EQ(c.same, IsSameFolder(folder, other));
         EXPECT_EQ(c.same, IsSameFolder(other, folder));
     }
-}
-
-TEST(FullPath, OnlyADriveWithItsRootOrANetworkPathNamesItsPlaceByItself) {
-    struct PathCase {
-        const char* path;
-        bool full;
-    };
-    const PathCase cases[] = {
-        {"C:\\bin", true},  {"C:/bin", true},  {"C:\\", true},     {"\\\\server\\share", true},
-        {"\\\\?\\C:\\bin", true}, {"C:bin", false}, {"C:", false}, {"\\bin", false},
-        {"bin", false},     {".", false},      {"", false},        {"msxml4.dll", false},
-    };
-    for (const PathCase& path : cases) EXPECT_EQ(path.full, IsFullPath(path.path)) << path.path;
 }
 
 }  // namespace

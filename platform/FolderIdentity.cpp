@@ -1,18 +1,12 @@
 #include "FolderIdentity.h"
 
+#include "PathText.h"
 #include "UniqueHandle.h"
 
 namespace {
 
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
-std::string NormalisedPath(std::string folder) {
-    if (StartsWith(folder, "\\\\?\\UNC\\"))
-        folder = "\\\\" + folder.substr(8);
-    else if (StartsWith(folder, "\\\\?\\"))
-        folder = folder.substr(4);
+std::string NormalisedPath(const std::string& spelling) {
+    const std::string folder = WithoutLongPathPrefix(spelling);
     char full[MAX_PATH];
     DWORD length = ::GetFullPathNameA(folder.c_str(), MAX_PATH, full, nullptr);
     if (length == 0 || length >= MAX_PATH) return std::string();
