@@ -12,6 +12,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     } catch (...) {
         // Memory ran out outside the guarded repair (while the log started or
         // the outcome texts were built): report the unknown-error outcome.
-        return RepairResourceFailure;
+        return RepairUnknownError;
     }
 }

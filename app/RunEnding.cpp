@@ -1,7 +1,7 @@
 #include "RunEnding.h"
 
-#include "ManifestCatalogue.h"
 #include "RepairLog.h"
+#include "RepairResult.h"
 
 #include <windows.h>
 
@@ -16,8 +16,8 @@ const wchar_t* const Category = L"Exception";
 // process ends. TerminateProcess, not ExitProcess: the DLLs that are loaded
 // (among them the component that failed) get no call as the process ends.
 [[noreturn]] void EndRun() {
-    ::TerminateProcess(::GetCurrentProcess(), RepairResourceFailure);
-    ::ExitProcess(RepairResourceFailure);  // not reached
+    ::TerminateProcess(::GetCurrentProcess(), RepairUnknownError);
+    ::ExitProcess(RepairUnknownError);  // not reached
 }
 
 void EndAborted(int) {

@@ -195,7 +195,7 @@ void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, bool c
     if (FileExists(dllPath)) {
         EmbeddedManifest manifest;
         if (!LoadEmbeddedManifest(row.manifestResourceId, manifest)) {
-            Raise(result, RepairResourceFailure);
+            Raise(result, RepairUnknownError);
         } else {
             bool needsRewrite = false;
             RepairLogFormat(LogSeverity::Info, RepairCategory, 195,
@@ -268,7 +268,7 @@ int CallRepair(void* context) {
 
 // Runs the repair; anything that escapes it is logged and leaves 20.
 int RunGuardedRepair(RepairFunction repair) {
-    int result = RepairResourceFailure;
+    int result = RepairUnknownError;
     RepairCall call{repair, ::GetCommandLineA()};
     try {
         result = CallWithStructuredExceptionGuard(CallRepair, &call);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ManifestCatalogue.h"
+#include "RepairResult.h"
 
 #include <windows.h>
 

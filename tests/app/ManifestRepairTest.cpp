@@ -693,7 +693,7 @@ TEST_F(ManifestRepair, EmbeddedManifestThatFailsToLoadGivesTwentyAndOtherRowsGoO
         {
             const SavedSeam calls(GetRepairSystemCalls());
             c.install(GetRepairSystemCalls());
-            EXPECT_EQ(RepairResourceFailure, Run());
+            EXPECT_EQ(RepairUnknownError, Run());
         }
         EXPECT_FALSE(PathExists(store.ManifestPath(RowSp1)));
         for (int row : {Row40, RowSp1Res, RowSp2, RowSp2Later}) EXPECT_TRUE(store.ManifestCorrect(row));
