@@ -1,3 +1,4 @@
+#include "ManifestRepair.h"
 #include "RunEnding.h"
 #include "SxsMender.h"
 #include "SystemLibrary.h"
@@ -8,7 +9,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RestrictDllSearchToSystemFolder();
     SetRunEndingHandlers();
     try {
-        return RunSxsMender(instance);
+        return RunSxsMender(instance, RunManifestRepair);
     } catch (...) {
         // Memory ran out outside the guarded repair (while the log started or
         // the outcome texts were built): report the unknown-error outcome.
