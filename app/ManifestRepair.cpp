@@ -5,6 +5,7 @@
 #include "NamedFolders.h"
 #include "RepairLog.h"
 #include "RepairSystemCalls.h"
+#include "RunEntries.h"
 #include "StoreFiles.h"
 #include "WindowsVersion.h"
 
@@ -30,11 +31,12 @@ unsigned HandleValue(const void* handle) {
 bool IsWindowsXpOrLater() {
     const WindowsVersionTest xp = TestWindowsVersion(5, 1);
     if (!xp.answered) {
-        RepairLog(LogSeverity::Error, 123, L"Couldn't get address of VerifyVersionInfo function.");
+        RepairLog(LogSeverity::Error, SxsMenderEntry::VersionFunctionsMissing,
+                  L"Couldn't get address of VerifyVersionInfo function.");
         return false;
     }
-    RepairLogFormat(LogSeverity::Info, RepairCategory, 119, L"VerifyVersionInfo returned 0x%08X.",
-                    static_cast<unsigned>(xp.passed));
+    RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::VersionTestAnswer,
+                    L"VerifyVersionInfo returned 0x%08X.", static_cast<unsigned>(xp.passed));
     return xp.passed != FALSE;
 }
 
@@ -51,23 +53,23 @@ bool LoadEmbeddedManifest(int32_t resourceId, EmbeddedManifest& manifest) {
     HRSRC found = calls.findResource(module, MAKEINTRESOURCEA(resourceId),
                                      MAKEINTRESOURCEA(24) /* RT_MANIFEST */);
     if (!found) {
-        RepairLogFormat(LogSeverity::Error, RepairCategory, 166,
+        RepairLogFormat(LogSeverity::Error, RepairCategory, SxsMenderEntry::ResourceNotFound,
                         L"Couldn't find manifest (resource %d)!", resourceId);
         return false;
     }
     manifest.size = ::SizeofResource(module, found);
-    RepairLogFormat(LogSeverity::Info, RepairCategory, 173,
+    RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::LoadingResource,
                     L"File exists; loading resource %d with size %d.", resourceId,
                     static_cast<int>(manifest.size));
     HGLOBAL loaded = calls.loadResource(module, found);
     if (!loaded) {
-        RepairLogFormat(LogSeverity::Error, RepairCategory, 178,
+        RepairLogFormat(LogSeverity::Error, RepairCategory, SxsMenderEntry::ResourceNotLoaded,
                         L"Couldn't load manifest (HRSRC 0x%08X)!", HandleValue(found));
         return false;
     }
     manifest.bytes = calls.lockResource(loaded);
     if (!manifest.bytes) {
-        RepairLogFormat(LogSeverity::Error, RepairCategory, 187,
+        RepairLogFormat(LogSeverity::Error, RepairCategory, SxsMenderEntry::ResourceNotLocked,
                         L"Couldn't lock manifest (HGLOBAL 0x%08X)!", HandleValue(loaded));
         return false;
     }
@@ -78,7 +80,8 @@ bool LoadEmbeddedManifest(int32_t resourceId, EmbeddedManifest& manifest) {
 // be rewritten.
 bool InstalledManifestDiffers(const std::wstring& manifestPath,
                               const EmbeddedManifest& manifest) {
-    RepairLog(LogSeverity::Info, 199, L"Manifest exists; checking contents.");
+    RepairLog(LogSeverity::Info, SxsMenderEntry::CheckingContents,
+              L"Manifest exists; checking contents.");
     FileHandle file = OpenInstalledManifest(manifestPath);
     if (!file.IsValid()) return true;  // its entry says why
     // A size of 4 GiB or more differs, whatever its low part; it is shown as
@@ -87,25 +90,27 @@ bool InstalledManifestDiffers(const std::wstring& manifestPath,
     DWORD fileSize = ::GetFileSize(file.Get(), &sizeHigh);
     if (sizeHigh != 0) fileSize = INVALID_FILE_SIZE;
     if (fileSize != manifest.size) {
-        RepairLogFormat(LogSeverity::Error, RepairCategory, 205,
-                        L"File size is %d but resource size is %d!",
-                        static_cast<int>(fileSize), static_cast<int>(manifest.size));
+        RepairLogFormat(LogSeverity::Error, RepairCategory, SxsMenderEntry::SizesDiffer,
+                        L"File size is %d but resource size is %d!", static_cast<int>(fileSize),
+                        static_cast<int>(manifest.size));
         return true;
     }
     std::vector<char> contents(fileSize);
     DWORD bytesRead = 0;
     GetRepairSystemCalls().readFile(file.Get(), contents.data(), fileSize, &bytesRead, nullptr);
     if (bytesRead != fileSize) {
-        RepairLogFormat(LogSeverity::Error, RepairCategory, 217,
+        RepairLogFormat(LogSeverity::Error, RepairCategory, SxsMenderEntry::ReadShort,
                         L"Only read %d bytes from file (file size: %d)!",
                         static_cast<int>(bytesRead), static_cast<int>(fileSize));
         return true;
     }
     if (std::memcmp(manifest.bytes, contents.data(), manifest.size) != 0) {
-        RepairLog(LogSeverity::Error, 225, L"File and resource manifests differ!");
+        RepairLog(LogSeverity::Error, SxsMenderEntry::ContentsDiffer,
+                  L"File and resource manifests differ!");
         return true;
     }
-    RepairLog(LogSeverity::Info, 230, L"Resource and file are identical.");
+    RepairLog(LogSeverity::Info, SxsMenderEntry::ContentsIdentical,
+              L"Resource and file are identical.");
     return false;
 }
 
@@ -113,14 +118,14 @@ bool InstalledManifestDiffers(const std::wstring& manifestPath,
 // (StoreFiles.h); on any failure the installed manifest stays as it was.
 void RewriteManifest(const std::wstring& manifestPath, const EmbeddedManifest& manifest,
                      RepairResult& result) {
-    RepairLogFormat(LogSeverity::Info, RepairCategory, 246,
+    RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::RepairingManifest,
                     L"Attempting to repair manifest '%s'.", manifestPath.c_str());
     if (!RewriteThroughNewFile(manifestPath, manifest.bytes, manifest.size)) {
         Raise(result, RepairFailed);
         return;
     }
-    RepairLogFormat(LogSeverity::Info, RepairCategory, 265, L"Successfully wrote '%s'.",
-                    manifestPath.c_str());
+    RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::ManifestWritten,
+                    L"Successfully wrote '%s'.", manifestPath.c_str());
     Raise(result, RepairFixed);
 }
 
@@ -136,19 +141,19 @@ struct OrphanEntries {
 };
 
 const OrphanEntries ManifestOrphan = {
-    .found = 287,
+    .found = ResourceManifestsEntry::OrphanedManifest,
     .foundText = L"Manifest file '%s' exists, but no DLL is present!",
-    .deleted = 293,
-    .deletedElsewhere = 295,
-    .notDeleted = 298,
+    .deleted = SxsMenderEntry::OrphanedManifestDeleted,
+    .deletedElsewhere = SxsMenderEntry::OrphanedManifestDeletedElsewhere,
+    .notDeleted = SxsMenderEntry::OrphanedManifestNotDeleted,
 };
 
 const OrphanEntries CatalogOrphan = {
-    .found = 311,
+    .found = ResourceManifestsEntry::OrphanedCatalog,
     .foundText = L"Security catalog file '%s' exists, but no DLL is present!",
-    .deleted = 317,
-    .deletedElsewhere = 319,
-    .notDeleted = 322,
+    .deleted = SxsMenderEntry::OrphanedCatalogDeleted,
+    .deletedElsewhere = SxsMenderEntry::OrphanedCatalogDeletedElsewhere,
+    .notDeleted = SxsMenderEntry::OrphanedCatalogNotDeleted,
 };
 
 void DeleteOrphan(const std::wstring& path, const OrphanEntries& entries, RepairResult& result) {
@@ -181,8 +186,8 @@ void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, bool c
         storeFolder + row.assemblyDirectory + L"\\" + row.dllFileName;
     const std::wstring manifestBase = storeFolder + L"Manifests\\" + row.assemblyDirectory;
     const std::wstring manifestPath = manifestBase + L".Manifest";
-    RepairLogFormat(LogSeverity::Info, RepairCategory, 157, L"Checking for existence of '%s'.",
-                    dllPath.c_str());
+    RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::CheckingForDll,
+                    L"Checking for existence of '%s'.", dllPath.c_str());
     if (!DeleteLeftoverNewFiles(manifestPath)) Raise(result, RepairFailed);
 
     if (FileExists(dllPath)) {
@@ -191,18 +196,19 @@ void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, bool c
             Raise(result, RepairUnknownError);
         } else {
             bool needsRewrite = false;
-            RepairLogFormat(LogSeverity::Info, RepairCategory, 195,
+            RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::CheckingForManifest,
                             L"Checking for manifest at '%s'.", manifestPath.c_str());
             if (FileExists(manifestPath)) {
                 needsRewrite = InstalledManifestDiffers(manifestPath, manifest);
             } else {
-                RepairLog(LogSeverity::Warning, 238, L"Manifest doesn't exist.");
+                RepairLog(LogSeverity::Warning, SxsMenderEntry::ManifestMissing,
+                          L"Manifest doesn't exist.");
                 needsRewrite = true;
             }
             if (needsRewrite) RewriteManifest(manifestPath, manifest, result);
         }
     } else {
-        RepairLogFormat(LogSeverity::Info, RepairCategory, 283,
+        RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::DllNotInstalled,
                         L"DLL '%s' not installed; checking for extraneous manifest.",
                         dllPath.c_str());
         DeleteOrphan(manifestPath, ManifestOrphan, result);
@@ -211,7 +217,7 @@ void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, bool c
 
     if (criticalTestApplies && row.critical &&
         (!FileExists(dllPath) || !FileExists(manifestPath))) {
-        RepairLogFormat(LogSeverity::Error, RepairCategory, 334,
+        RepairLogFormat(LogSeverity::Error, RepairCategory, SxsMenderEntry::CriticalFilesMissing,
                         L"One or more of the critical files '%s' or '%s' doesn't exist!",
                         dllPath.c_str(), manifestPath.c_str());
         Raise(result, RepairCriticalMissing);
@@ -221,7 +227,7 @@ void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, bool c
 
 RepairResult RunManifestRepair(const char* /*commandLine*/) {
     if (!IsWindowsXpOrLater()) {
-        RepairLog(LogSeverity::Error, 128,
+        RepairLog(LogSeverity::Error, SxsMenderEntry::UnsupportedWindows,
                   L"SxsMender was launched on unsupported version of Windows.");
         return RepairUnsupportedWindows;
     }
@@ -231,10 +237,10 @@ RepairResult RunManifestRepair(const char* /*commandLine*/) {
     const bool criticalTestApplies = !IsWindowsVersionOrLater(6, 0);
     RepairResult result = RepairAllCorrect;
     const std::wstring storeFolder = GetNamedFolderPath(L"Windows") + L"\\WinSxS\\";
-    RepairLogFormat(LogSeverity::Info, RepairCategory, 137, L"Repairing manifests in '%s'.",
-                    storeFolder.c_str());
+    RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::RepairingManifests,
+                    L"Repairing manifests in '%s'.", storeFolder.c_str());
     if (!criticalTestApplies)
-        RepairLog(LogSeverity::Info, 140,
+        RepairLog(LogSeverity::Info, SxsMenderEntry::CriticalTestSkipped,
                   L"This Windows keeps its side-by-side store under other names: the test "
                   L"for the critical MSXML 4.0 SP1 files does not apply and is skipped.");
     for (const ManifestEntry& row : ManifestCatalogue)

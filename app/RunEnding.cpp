@@ -2,6 +2,7 @@
 
 #include "RepairLog.h"
 #include "RepairResult.h"
+#include "RunEntries.h"
 
 #include <windows.h>
 
@@ -21,7 +22,7 @@ const wchar_t* const Category = L"Exception";
 }
 
 void EndAborted(int) {
-    RepairLog(LogSeverity::Error, 371,
+    RepairLog(LogSeverity::Error, ExceptionEntry::Aborted,
               L"The process was aborted (abort, or std::terminate of a C++ run-time); the run "
               L"ends with result 20.",
               Category);
@@ -30,7 +31,7 @@ void EndAborted(int) {
 
 LONG WINAPI EndUnhandled(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD* record = pointers ? pointers->ExceptionRecord : nullptr;
-    RepairLogFormat(LogSeverity::Error, Category, 372,
+    RepairLogFormat(LogSeverity::Error, Category, ExceptionEntry::Unhandled,
                     L"Exception 0x%08X at 0x%08X was handled by no frame; the run ends with "
                     L"result 20.",
                     record ? static_cast<unsigned>(record->ExceptionCode) : 0u,

@@ -7,6 +7,7 @@
 #include "ModuleObject.h"
 #include "MsxmlUtil.h"
 #include "RepairLog.h"
+#include "RunEntries.h"
 #include "ShellSystemCalls.h"
 #include "StructuredException.h"
 #include "SupportArticle.h"
@@ -43,7 +44,8 @@ template <typename Describe>
 void LogEscapedException(Describe describe) {
     if (!IsSeverityEnabled(LogSeverity::Error)) return;
     try {
-        LogMessage(LogSeverity::Error, "Exception", RepairSourceFile, 370, describe().c_str());
+        LogMessage(LogSeverity::Error, "Exception", RepairSourceFile, ExceptionEntry::EscapedRepair,
+                   describe().c_str());
     } catch (...) {
     }
 }
@@ -65,14 +67,20 @@ int RunGuardedRepair(RepairFunction repair) {
     try {
         result = CallWithStructuredExceptionGuard(CallRepair, &call);
     } catch (const _com_error& error) {
-        LogEscapedException([&] { return DescribeComError(error, RepairSourceFile, 370); });
+        LogEscapedException([&] {
+            return DescribeComError(error, RepairSourceFile, ExceptionEntry::EscapedRepair);
+        });
     } catch (const std::exception& error) {
         // An out-of-memory failure (std::bad_alloc) is described like any
         // other standard exception, by its own message text.
-        LogEscapedException([&] { return DescribeException(error.what(), RepairSourceFile, 370); });
+        LogEscapedException([&] {
+            return DescribeException(error.what(), RepairSourceFile, ExceptionEntry::EscapedRepair);
+        });
     } catch (...) {
-        LogEscapedException(
-            [] { return DescribeException("Structured Exception", RepairSourceFile, 370); });
+        LogEscapedException([] {
+            return DescribeException("Structured Exception", RepairSourceFile,
+                                     ExceptionEntry::EscapedRepair);
+        });
     }
     return result;
 }
@@ -88,7 +96,7 @@ int RunSxsMender(HINSTANCE instance, RepairFunction repair) {
         uint64_t version = GetModuleVersion(instance);
         auto most = static_cast<uint32_t>(version >> 32);
         auto least = static_cast<uint32_t>(version);
-        LogFormat(LogSeverity::Info, "Module", RepairSourceFile, 356,
+        LogFormat(LogSeverity::Info, "Module", RepairSourceFile, ModuleEntry::Initializing,
                   "Initializing module (version %d.%d.%d.%d).", static_cast<int>(most >> 16),
                   static_cast<int>(most & 0xFFFF), static_cast<int>(least >> 16),
                   static_cast<int>(least & 0xFFFF));
@@ -106,8 +114,8 @@ int RunSxsMender(HINSTANCE instance, RepairFunction repair) {
                                                 critical ? 1 : 0,
                                                 critical ? articleInsert : nullptr);
     if (IsSeverityEnabled(LogSeverity::Info))
-        LogFormat(LogSeverity::Info, RepairCategory, RepairSourceFile, 419, "Result: %d - %s", result,
-                  outcome.c_str());
+        LogFormat(LogSeverity::Info, RepairCategory, RepairSourceFile, SxsMenderEntry::Result,
+                  "Result: %d - %s", result, outcome.c_str());
 
     // Where no one can see the box it would wait for ever: the exit code and
     // the log carry the outcome alone.
@@ -118,13 +126,15 @@ int RunSxsMender(HINSTANCE instance, RepairFunction repair) {
             calls.shellExecute(nullptr, "open", SupportArticleAddress, nullptr, nullptr,
                                SW_SHOWNORMAL);
     } else if (IsSeverityEnabled(LogSeverity::Info)) {
-        LogMessage(LogSeverity::Info, RepairCategory, RepairSourceFile, 424,
+        LogMessage(LogSeverity::Info, RepairCategory, RepairSourceFile,
+                   SxsMenderEntry::WindowStationNotVisible,
                    L"The window station is not visible: no message box is shown and no "
                    L"support article is opened.");
     }
 
     if (IsSeverityEnabled(LogSeverity::Info))
-        LogMessage(LogSeverity::Info, L"Module", RepairSourceFile, 429, L"Terminating module.");
+        LogMessage(LogSeverity::Info, L"Module", RepairSourceFile, ModuleEntry::Terminating,
+                   L"Terminating module.");
     ShutdownLogging();
     module.Term();
     return result;
