@@ -18,7 +18,7 @@
 
 namespace {
 
-void Raise(RepairResult& result, RepairResult atLeast) {
+void RaiseTo(RepairResult& result, RepairResult atLeast) {
     if (result < atLeast) result = atLeast;
 }
 
@@ -29,15 +29,15 @@ unsigned HandleValue(const void* handle) {
 // True on Windows XP (5.1) or later; a kernel without the version functions
 // fails the test.
 bool IsWindowsXpOrLater() {
-    const WindowsVersionTest xp = TestWindowsVersion(5, 1);
+    const WindowsVersionAnswer xp = AskWindowsVersion(5, 1);
     if (!xp.answered) {
         RepairLog(LogSeverity::Error, SxsMenderEntry::VersionFunctionsMissing,
                   L"Couldn't get address of VerifyVersionInfo function.");
         return false;
     }
     RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::VersionTestAnswer,
-                    L"VerifyVersionInfo returned 0x%08X.", static_cast<unsigned>(xp.passed));
-    return xp.passed != FALSE;
+                    L"VerifyVersionInfo returned 0x%08X.", static_cast<unsigned>(xp.orLater));
+    return xp.orLater != FALSE;
 }
 
 struct EmbeddedManifest {
@@ -121,12 +121,12 @@ void RewriteManifest(const std::wstring& manifestPath, const EmbeddedManifest& m
     RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::RepairingManifest,
                     L"Attempting to repair manifest '%s'.", manifestPath.c_str());
     if (!RewriteThroughNewFile(manifestPath, manifest.bytes, manifest.size)) {
-        Raise(result, RepairFailed);
+        RaiseTo(result, RepairFailed);
         return;
     }
     RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::ManifestWritten,
                     L"Successfully wrote '%s'.", manifestPath.c_str());
-    Raise(result, RepairFixed);
+    RaiseTo(result, RepairFixed);
 }
 
 // The entries of one kind of file left behind for an assembly whose DLL is
@@ -165,17 +165,17 @@ void DeleteOrphan(const std::wstring& path, const OrphanEntries& entries, Repair
     case StrayFileDeletion::Deleted:
         RepairLogFormat(LogSeverity::Info, RepairCategory, entries.deleted,
                         L"Successfully deleted '%s'.", path.c_str());
-        Raise(result, RepairFixed);
+        RaiseTo(result, RepairFixed);
         break;
     case StrayFileDeletion::AlreadyGone:
         RepairLogFormat(LogSeverity::Info, RepairCategory, entries.deletedElsewhere,
                         L"'%s' was deleted by another process.", path.c_str());
-        Raise(result, RepairFixed);
+        RaiseTo(result, RepairFixed);
         break;
     case StrayFileDeletion::Failed:
         RepairLogFormat(LogSeverity::Error, RepairCategory, entries.notDeleted,
                         L"Could not delete '%s'.", path.c_str());
-        Raise(result, RepairFailed);
+        RaiseTo(result, RepairFailed);
         break;
     }
 }
@@ -188,12 +188,12 @@ void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, bool c
     const std::wstring manifestPath = manifestBase + L".Manifest";
     RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::CheckingForDll,
                     L"Checking for existence of '%s'.", dllPath.c_str());
-    if (!DeleteLeftoverNewFiles(manifestPath)) Raise(result, RepairFailed);
+    if (!DeleteLeftoverNewFiles(manifestPath)) RaiseTo(result, RepairFailed);
 
     if (FileExists(dllPath)) {
         EmbeddedManifest manifest;
         if (!LoadEmbeddedManifest(row.manifestResourceId, manifest)) {
-            Raise(result, RepairUnknownError);
+            RaiseTo(result, RepairUnknownError);
         } else {
             bool needsRewrite = false;
             RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::CheckingForManifest,
@@ -220,7 +220,7 @@ void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, bool c
         RepairLogFormat(LogSeverity::Error, RepairCategory, SxsMenderEntry::CriticalFilesMissing,
                         L"One or more of the critical files '%s' or '%s' doesn't exist!",
                         dllPath.c_str(), manifestPath.c_str());
-        Raise(result, RepairCriticalMissing);
+        RaiseTo(result, RepairCriticalMissing);
     }
 }
 }  // namespace

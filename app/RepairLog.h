@@ -29,10 +29,11 @@ void RepairLogFormat(LogSeverity severity, const wchar_t* category, int32_t entr
         LogFormat(severity, category, RepairSourceFile, entryId, format, arguments...);
 }
 
-// An error entry of a failed call: the paths the format names, then the
-// call's error code and its system text.
+// An error entry of a failed call in category "SxsMender": the paths the
+// format names, then the call's error code and its system text.
 template <typename... Paths>
-void LogFailure(int32_t entryId, const wchar_t* format, DWORD error, const Paths&... paths) {
+void LogSxsMenderFailure(int32_t entryId, const wchar_t* format, DWORD error,
+                         const Paths&... paths) {
     if (!IsSeverityEnabled(LogSeverity::Error)) return;
     LogFormat(LogSeverity::Error, RepairCategory, RepairSourceFile, entryId, format,
               paths.c_str()..., static_cast<unsigned>(error),
