@@ -29,7 +29,7 @@ BOOL WINAPI FailingMoveHoldingTheNewFile(LPCSTR from, LPCSTR, DWORD) {
     return FALSE;
 }
 
-class RepairLog : public ManifestRepair {
+class RepairEntries : public ManifestRepair {
 protected:
     static void SetUpTestSuite() {
         logFolder_ = new ScratchFolder("repairlog");
@@ -71,10 +71,10 @@ protected:
     static ChildLogging* logging_;
 };
 
-ScratchFolder* RepairLog::logFolder_ = nullptr;
-ChildLogging* RepairLog::logging_ = nullptr;
+ScratchFolder* RepairEntries::logFolder_ = nullptr;
+ChildLogging* RepairEntries::logging_ = nullptr;
 
-TEST_F(RepairLog, EachFailedStepOfTheRewriteIsLoggedWithWhatFailed) {
+TEST_F(RepairEntries, EachFailedStepOfTheRewriteIsLoggedWithWhatFailed) {
     const std::string manifest = store.ManifestPath(RowSp2);
     const std::string newFile =
         store.ManifestsFolder() + SideBySideStore::NewFileName(RowSp2, ThisProcess());
@@ -119,7 +119,7 @@ TEST_F(RepairLog, EachFailedStepOfTheRewriteIsLoggedWithWhatFailed) {
     }
 }
 
-TEST_F(RepairLog, NewFileThatCannotBeCreatedIsLoggedWithTheSystemsReason) {
+TEST_F(RepairEntries, NewFileThatCannotBeCreatedIsLoggedWithTheSystemsReason) {
     store.InstallAll();
     store.WriteManifest(RowSp2, "old");
     const std::string newFile =
@@ -138,7 +138,7 @@ TEST_F(RepairLog, NewFileThatCannotBeCreatedIsLoggedWithTheSystemsReason) {
               rows);
 }
 
-TEST_F(RepairLog, ManifestOfMoreThanFourGibibytesShowsTheAllOnesSize) {
+TEST_F(RepairEntries, ManifestOfMoreThanFourGibibytesShowsTheAllOnesSize) {
     store.InstallAll();
     {
         FileHandle file(::CreateFileA(store.ManifestPath(Row40).c_str(), GENERIC_WRITE, 0,
@@ -155,7 +155,7 @@ TEST_F(RepairLog, ManifestOfMoreThanFourGibibytesShowsTheAllOnesSize) {
     EXPECT_EQ("Error 205 File size is -1 but resource size is 3544!", rows[0]);
 }
 
-TEST_F(RepairLog, NewFilesLeftBehindAreLoggedWhenDeletedOrNot) {
+TEST_F(RepairEntries, NewFilesLeftBehindAreLoggedWhenDeletedOrNot) {
     store.InstallAll();
     const std::string deletable =
         store.ManifestsFolder() + SideBySideStore::NewFileName(Row40, Gone);
@@ -183,7 +183,7 @@ TEST_F(RepairLog, NewFilesLeftBehindAreLoggedWhenDeletedOrNot) {
 // Another process deletes the file while the run tries to (through the
 // seam, as Windows answers): an orphan is logged as deleted by another
 // process, a leftover only as found.
-TEST_F(RepairLog, FilesThatAnotherProcessDeletesAreLoggedAsDeletedElsewhere) {
+TEST_F(RepairEntries, FilesThatAnotherProcessDeletesAreLoggedAsDeletedElsewhere) {
     const std::string dll = store.DllPath(RowSp2);
     const std::string notInstalled =
         "DLL '" + dll + "' not installed; checking for extraneous manifest.";
@@ -230,7 +230,7 @@ TEST_F(RepairLog, FilesThatAnotherProcessDeletesAreLoggedAsDeletedElsewhere) {
 
 // A kernel without one of the version functions ends the run at its first
 // step, with both failures logged as errors and no version test logged.
-TEST_F(RepairLog, KernelWithoutVersionFunctionsIsLoggedAsUnsupported) {
+TEST_F(RepairEntries, KernelWithoutVersionFunctionsIsLoggedAsUnsupported) {
     store.InstallAll();
     for (const char* missing : {"VerSetConditionMask", "VerifyVersionInfoA"}) {
         SCOPED_TRACE(missing);
@@ -252,7 +252,7 @@ TEST_F(RepairLog, KernelWithoutVersionFunctionsIsLoggedAsUnsupported) {
 // A reader of the right manifest (a virus scanner, an overlapping run) that
 // shares reading, as the run does, neither keeps the run from reading it nor
 // makes it a rewrite.
-TEST_F(RepairLog, CorrectManifestThatAnotherProgramReadsIsFoundCorrect) {
+TEST_F(RepairEntries, CorrectManifestThatAnotherProgramReadsIsFoundCorrect) {
     store.InstallAll();
     const std::string manifest = store.ManifestPath(RowSp1);
     FileHandle reader(::CreateFileA(manifest.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -275,7 +275,7 @@ TEST_F(RepairLog, CorrectManifestThatAnotherProgramReadsIsFoundCorrect) {
 
 // A folder that takes the manifest's place after the run found a file there
 // is not opened as the manifest; the entry gives the system's reason.
-TEST_F(RepairLog, FolderInTheManifestsPlaceIsNotOpenedForReading) {
+TEST_F(RepairEntries, FolderInTheManifestsPlaceIsNotOpenedForReading) {
     const std::string manifest = store.ManifestPath(Row40);
     ASSERT_TRUE(::CreateDirectoryA(manifest.c_str(), nullptr));
     bool opened = true;
@@ -300,7 +300,7 @@ BOOL WINAPI FirstReadFailing(HANDLE file, LPVOID data, DWORD size, LPDWORD read,
 // A read that brings less than the whole manifest counts as a difference,
 // whatever the part it brought holds: here the first half of the right bytes
 // of a manifest whose last byte is wrong.
-TEST_F(RepairLog, ManifestThatIsNotReadWholeIsRewritten) {
+TEST_F(RepairEntries, ManifestThatIsNotReadWholeIsRewritten) {
     std::string wrong = SideBySideStore::EmbeddedManifest(Row40);
     wrong.back() ^= 0x01;
     const std::string manifest = store.ManifestPath(Row40);
