@@ -180,6 +180,11 @@ void DeleteOrphan(const std::wstring& path, const OrphanEntries& entries, Repair
     }
 }
 
+// One row of the catalogue: the new files that ended runs left beside its
+// manifest go; then, where its DLL is installed, its manifest is compared
+// and rewritten when it differs, and where it is not, a manifest or catalog
+// left for it is deleted; last, for a critical row, both its files must be
+// there.
 void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, bool criticalTestApplies,
                RepairResult& result) {
     const std::wstring dllPath =
@@ -223,6 +228,7 @@ void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, bool c
         RaiseTo(result, RepairCriticalMissing);
     }
 }
+
 }  // namespace
 
 RepairResult RunManifestRepair(const char* /*commandLine*/) {
