@@ -1,17 +1,25 @@
+#include "ManifestRepair.h"
 #include "RunEnding.h"
 #include "SxsMender.h"
 #include "SystemLibrary.h"
 
 #include <windows.h>
 
+// The program's entry. One run passes, in this order, through: the DLL search
+// kept to the system folder (platform/SystemLibrary.cpp); the handlers of the
+// run's unexpected ends (RunEnding.cpp); the shell (SxsMender.cpp), which
+// starts the log (logging/Logging.h), checks the MSXML 4 registration
+// (msxml/MsxmlUtil.cpp), runs the repair of the store (ManifestRepair.cpp,
+// which changes its files through StoreFiles.cpp and FileOperations.cpp) and
+// shows the outcome, which is also the exit code (RepairResult.h).
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RestrictDllSearchToSystemFolder();
     SetRunEndingHandlers();
     try {
-        return RunSxsMender(instance);
+        return RunSxsMender(instance, RunManifestRepair);
     } catch (...) {
         // Memory ran out outside the guarded repair (while the log started or
         // the outcome texts were built): report the unknown-error outcome.
-        return RepairResourceFailure;
+        return RepairUnknownError;
     }
 }

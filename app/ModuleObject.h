@@ -12,7 +12,6 @@ public:
         return S_OK;
     }
     void Term() { instance_ = nullptr; }
-    HINSTANCE Instance() const { return instance_; }
 
 private:
     HINSTANCE instance_ = nullptr;

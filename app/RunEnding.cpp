@@ -1,7 +1,8 @@
 #include "RunEnding.h"
 
-#include "ManifestCatalogue.h"
 #include "RepairLog.h"
+#include "RepairResult.h"
+#include "RunEntries.h"
 
 #include <windows.h>
 
@@ -16,12 +17,12 @@ const wchar_t* const Category = L"Exception";
 // process ends. TerminateProcess, not ExitProcess: the DLLs that are loaded
 // (among them the component that failed) get no call as the process ends.
 [[noreturn]] void EndRun() {
-    ::TerminateProcess(::GetCurrentProcess(), RepairResourceFailure);
-    ::ExitProcess(RepairResourceFailure);  // not reached
+    ::TerminateProcess(::GetCurrentProcess(), RepairUnknownError);
+    ::ExitProcess(RepairUnknownError);  // not reached
 }
 
 void EndAborted(int) {
-    RepairLog(LogSeverity::Error, 371,
+    RepairLog(LogSeverity::Error, ExceptionEntry::Aborted,
               L"The process was aborted (abort, or std::terminate of a C++ run-time); the run "
               L"ends with result 20.",
               Category);
@@ -30,7 +31,7 @@ void EndAborted(int) {
 
 LONG WINAPI EndUnhandled(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD* record = pointers ? pointers->ExceptionRecord : nullptr;
-    RepairLogFormat(LogSeverity::Error, Category, 372,
+    RepairLogFormat(LogSeverity::Error, Category, ExceptionEntry::Unhandled,
                     L"Exception 0x%08X at 0x%08X was handled by no frame; the run ends with "
                     L"result 20.",
                     record ? static_cast<unsigned>(record->ExceptionCode) : 0u,

@@ -3,6 +3,7 @@
 #include "FileOperations.h"
 #include "RepairLog.h"
 #include "RepairSystemCalls.h"
+#include "RunEntries.h"
 #include "SystemLibrary.h"
 #include "TextConversion.h"
 #include "WindowsVersion.h"
@@ -12,13 +13,13 @@
 
 namespace {
 
-// --- The new file's name and its writer. ---
+// --- The new file's name and the process that writes it. ---
 
 const wchar_t* const Ending = L".new";
 constexpr size_t IdDigits = 8;
 constexpr size_t TimeDigits = 16;
 
-struct Writer {
+struct WritingProcess {
     DWORD processId;
     uint64_t creationTime;  // FILETIME units
 };
@@ -68,7 +69,7 @@ std::wstring NewFilePath(const std::wstring& manifestPath) {
 
 // The writer named by `fileName`, which is `manifestName` and the suffix.
 bool ParseNewFileName(const std::wstring& fileName, const std::wstring& manifestName,
-                      Writer& writer) {
+                      WritingProcess& writer) {
     const size_t idAt = manifestName.size() + 1;
     const size_t timeAt = idAt + IdDigits + 1;
     const size_t endingAt = timeAt + TimeDigits;
@@ -100,7 +101,7 @@ DWORD ProcessQueryAccess() {
 // (ERROR_INVALID_PARAMETER), an ended process or another creation time ends
 // the writer. A process id alone is not enough: Windows gives the id of an
 // ended process to new ones.
-bool MayBeRunningOtherProcess(const Writer& writer) {
+bool MayBeRunningOtherProcess(const WritingProcess& writer) {
     if (writer.processId == ::GetCurrentProcessId()) return false;
     ProcessHandle process(GetRepairSystemCalls().openProcess(ProcessQueryAccess(), FALSE,
                                                              writer.processId));
@@ -121,7 +122,7 @@ std::vector<std::wstring> LeftoverNewFiles(const std::wstring& manifestPath) {
     const std::wstring manifestName = manifestPath.substr(nameAt);
     std::vector<std::wstring> leftovers;
     for (const std::wstring& name : FindFileNames(manifestPath + L".*" + Ending)) {
-        Writer writer;
+        WritingProcess writer;
         if (ParseNewFileName(name, manifestName, writer) && !MayBeRunningOtherProcess(writer))
             leftovers.push_back(folder + name);
     }
@@ -179,7 +180,8 @@ bool IsGone(const std::wstring& path) {
 void DeleteFailedNewFile(const std::wstring& newPath) {
     DWORD error = NO_ERROR;
     if (DeleteStrayFile(newPath, error) == StrayFileDeletion::Failed)
-        LogFailure(270, L"Couldn't delete '%s'. Error 0x%08X: %s", error, newPath);
+        LogSxsMenderFailure(SxsMenderEntry::NewFileNotDeleted,
+                            L"Couldn't delete '%s'. Error 0x%08X: %s", error, newPath);
 }
 
 // Writes the bytes whole to the new file at `newPath`, flushed and closed;
@@ -196,9 +198,9 @@ bool WriteNewFile(const std::wstring& newPath, const void* bytes, DWORD size) {
                 return file.IsValid();
             },
             error)) {
-        RepairLogFormat(LogSeverity::Error, RepairCategory, 272, L"Couldn't open '%s' for writing!",
-                        newPath.c_str());
-        LogFailure(273, L"Error 0x%08X: %s", error);
+        RepairLogFormat(LogSeverity::Error, RepairCategory, SxsMenderEntry::NewFileNotOpened,
+                        L"Couldn't open '%s' for writing!", newPath.c_str());
+        LogSxsMenderFailure(SxsMenderEntry::NewFileNotOpenedReason, L"Error 0x%08X: %s", error);
         return false;
     }
     DWORD written = 0;
@@ -206,12 +208,14 @@ bool WriteNewFile(const std::wstring& newPath, const void* bytes, DWORD size) {
     bool complete = wrote && written == size;
     if (!complete) {
         error = ::GetLastError();
-        RepairLogFormat(LogSeverity::Error, RepairCategory, 257,
+        RepairLogFormat(LogSeverity::Error, RepairCategory, SxsMenderEntry::WriteShort,
                         L"Attempted to write %d bytes, but only %d were written!",
                         static_cast<int>(size), static_cast<int>(written));
-        if (!wrote) LogFailure(258, L"Error 0x%08X: %s", error);
+        if (!wrote)
+            LogSxsMenderFailure(SxsMenderEntry::WriteFailedReason, L"Error 0x%08X: %s", error);
     } else if (!calls.flushFileBuffers(file.Get())) {
-        LogFailure(260, L"Couldn't flush '%s'. Error 0x%08X: %s", ::GetLastError(), newPath);
+        LogSxsMenderFailure(SxsMenderEntry::FlushFailed, L"Couldn't flush '%s'. Error 0x%08X: %s",
+                            ::GetLastError(), newPath);
         complete = false;
     }
     file.Reset();
@@ -233,8 +237,9 @@ bool PutNewFileInPlace(const std::wstring& newPath, const std::wstring& manifest
             },
             error))
         return true;
-    LogFailure(268, L"Couldn't replace '%s' with '%s'. Error 0x%08X: %s", error, manifestPath,
-               newPath);
+    LogSxsMenderFailure(SxsMenderEntry::ReplaceFailed,
+                        L"Couldn't replace '%s' with '%s'. Error 0x%08X: %s", error, manifestPath,
+                        newPath);
     return false;
 }
 
@@ -244,8 +249,9 @@ FileHandle OpenInstalledManifest(const std::wstring& manifestPath) {
     FileHandle file = CreateFileByPath(manifestPath, OPEN_EXISTING, GENERIC_READ, FILE_SHARE_READ,
                                        0, nullptr, nullptr);
     if (!file.IsValid())
-        LogFailure(201, L"Couldn't open '%s' for reading. Error 0x%08X: %s", ::GetLastError(),
-                   manifestPath);
+        LogSxsMenderFailure(SxsMenderEntry::ManifestNotOpenedForReading,
+                            L"Couldn't open '%s' for reading. Error 0x%08X: %s", ::GetLastError(),
+                            manifestPath);
     return file;
 }
 
@@ -264,11 +270,13 @@ bool RewriteThroughNewFile(const std::wstring& manifestPath, const void* bytes, 
 bool DeleteLeftoverNewFiles(const std::wstring& manifestPath) {
     bool allDeleted = true;
     for (const std::wstring& leftover : LeftoverNewFiles(manifestPath)) {
-        RepairLogFormat(LogSeverity::Warning, RepairCategory, 161,
+        RepairLogFormat(LogSeverity::Warning, RepairCategory,
+                        SxsMenderEntry::DeletingLeftoverNewFile,
                         L"Deleting '%s', left behind by an earlier run.", leftover.c_str());
         DWORD error = NO_ERROR;
         if (DeleteStrayFile(leftover, error) == StrayFileDeletion::Failed) {
-            LogFailure(163, L"Couldn't delete '%s'. Error 0x%08X: %s", error, leftover);
+            LogSxsMenderFailure(SxsMenderEntry::LeftoverNewFileNotDeleted,
+                                L"Couldn't delete '%s'. Error 0x%08X: %s", error, leftover);
             allDeleted = false;
         }
     }

@@ -39,7 +39,6 @@ const NamedFolderTable& GetNamedFolderTable() {
         folders[L"CommonFiles"] = CSIDL_PROGRAM_FILES_COMMON;
         folders[L"Windows"] = CSIDL_WINDOWS;
         folders[L"System"] = CSIDL_SYSTEM;
-        folders[L"CommonAppData"] = CSIDL_COMMON_APPDATA;
         folders[L"LocalAppData"] = CSIDL_LOCAL_APPDATA;
         folders[L"MyPictures"] = CSIDL_MYPICTURES;
         folders[L"Temporary"] = TemporaryFolderId;

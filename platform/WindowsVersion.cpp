@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-WindowsVersionTest TestWindowsVersion(DWORD major, DWORD minor) {
+WindowsVersionAnswer AskWindowsVersion(DWORD major, DWORD minor) {
     using VerifyVersionInfoFunction = BOOL(WINAPI*)(OSVERSIONINFOEXA*, DWORD, DWORDLONG);
     using VerSetConditionMaskFunction = ULONGLONG(WINAPI*)(ULONGLONG, DWORD, BYTE);
     // Both looked up on every question: tests stand for a kernel without them.
@@ -12,8 +12,8 @@ WindowsVersionTest TestWindowsVersion(DWORD major, DWORD minor) {
         FindSystemFunction("kernel32.dll", "VerifyVersionInfoA"));
     const auto verSetConditionMask = reinterpret_cast<VerSetConditionMaskFunction>(
         FindSystemFunction("kernel32.dll", "VerSetConditionMask"));
-    WindowsVersionTest test;
-    if (!verifyVersionInfo || !verSetConditionMask) return test;
+    WindowsVersionAnswer answer;
+    if (!verifyVersionInfo || !verSetConditionMask) return answer;
 
     OSVERSIONINFOEXA version;
     std::memset(&version, 0, sizeof(version));
@@ -23,11 +23,11 @@ WindowsVersionTest TestWindowsVersion(DWORD major, DWORD minor) {
     ULONGLONG conditions = 0;
     conditions = verSetConditionMask(conditions, VER_MAJORVERSION, VER_GREATER_EQUAL);
     conditions = verSetConditionMask(conditions, VER_MINORVERSION, VER_GREATER_EQUAL);
-    test.answered = true;
-    test.passed = verifyVersionInfo(&version, VER_MAJORVERSION | VER_MINORVERSION, conditions);
-    return test;
+    answer.answered = true;
+    answer.orLater = verifyVersionInfo(&version, VER_MAJORVERSION | VER_MINORVERSION, conditions);
+    return answer;
 }
 
 bool IsWindowsVersionOrLater(DWORD major, DWORD minor) {
-    return TestWindowsVersion(major, minor).passed != FALSE;
+    return AskWindowsVersion(major, minor).orLater != FALSE;
 }

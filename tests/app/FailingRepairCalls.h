@@ -1,12 +1,14 @@
 // Stand-ins for the repair's read, write, flush, replace and delete calls
 // that fail as a full disk, a failing device or another process at work makes
-// them fail, and for the lookup of system functions on a kernel that lacks
-// one. A test puts one into the RepairSystemCalls (or SystemFunctionCalls)
-// seam and restores the seam afterwards.
+// them fail, for the resource calls that fail on one embedded manifest, and
+// for the lookup of system functions on a kernel that lacks one. A test puts
+// one into the RepairSystemCalls (or SystemFunctionCalls) seam and restores
+// the seam afterwards.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -94,6 +96,27 @@ inline BOOL WINAPI DeleteDeniedWithoutPendingDelete(LPCSTR path) {
     ++g_deleteAttempts;
     SetLastErrorFromStatus(static_cast<LONG>(0xC0000022));  // STATUS_ACCESS_DENIED
     return FALSE;
+}
+
+// The embedded manifest g_failingResource of this program that cannot be
+// found, loaded or locked; the others are as usual.
+inline int g_failingResource = 0;
+inline HRSRC FailingResource(HMODULE module) {
+    return ::FindResourceA(module, MAKEINTRESOURCEA(g_failingResource), MAKEINTRESOURCEA(24));
+}
+inline HRSRC WINAPI FindResourceFailingOne(HMODULE module, LPCSTR name, LPCSTR type) {
+    if (reinterpret_cast<uintptr_t>(name) == static_cast<uintptr_t>(g_failingResource))
+        return nullptr;
+    return ::FindResourceA(module, name, type);
+}
+inline HGLOBAL WINAPI LoadResourceFailingOne(HMODULE module, HRSRC resource) {
+    if (resource == FailingResource(module)) return nullptr;
+    return ::LoadResource(module, resource);
+}
+inline LPVOID WINAPI LockResourceFailingOne(HGLOBAL loaded) {
+    HMODULE module = ::GetModuleHandleA(nullptr);
+    if (loaded == ::LoadResource(module, FailingResource(module))) return nullptr;
+    return ::LockResource(loaded);
 }
 
 // A kernel without the function g_missingFunction (an older Windows): the

@@ -1,4 +1,5 @@
-// The entries the repair logs for failures of the rewrite and for new files
+// The entries the repair logs for failures of the rewrite, of an embedded
+// manifest and of a deletion, for manifests that differ and for new files
 // left behind, with logging switched on for this test program itself and the
 // failures Windows does not produce on demand made through the seam.
 #include "CallerTrace.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,7 +32,7 @@ BOOL WINAPI FailingMoveHoldingTheNewFile(LPCSTR from, LPCSTR, DWORD) {
     return FALSE;
 }
 
-class RepairLog : public ManifestRepair {
+class RepairEntries : public ManifestRepair {
 protected:
     static void SetUpTestSuite() {
         logFolder_ = new ScratchFolder("repairlog");
@@ -71,10 +74,10 @@ protected:
     static ChildLogging* logging_;
 };
 
-ScratchFolder* RepairLog::logFolder_ = nullptr;
-ChildLogging* RepairLog::logging_ = nullptr;
+ScratchFolder* RepairEntries::logFolder_ = nullptr;
+ChildLogging* RepairEntries::logging_ = nullptr;
 
-TEST_F(RepairLog, EachFailedStepOfTheRewriteIsLoggedWithWhatFailed) {
+TEST_F(RepairEntries, EachFailedStepOfTheRewriteIsLoggedWithWhatFailed) {
     const std::string manifest = store.ManifestPath(RowSp2);
     const std::string newFile =
         store.ManifestsFolder() + SideBySideStore::NewFileName(RowSp2, ThisProcess());
@@ -119,7 +122,7 @@ TEST_F(RepairLog, EachFailedStepOfTheRewriteIsLoggedWithWhatFailed) {
     }
 }
 
-TEST_F(RepairLog, NewFileThatCannotBeCreatedIsLoggedWithTheSystemsReason) {
+TEST_F(RepairEntries, NewFileThatCannotBeCreatedIsLoggedWithTheSystemsReason) {
     store.InstallAll();
     store.WriteManifest(RowSp2, "old");
     const std::string newFile =
@@ -138,7 +141,7 @@ TEST_F(RepairLog, NewFileThatCannotBeCreatedIsLoggedWithTheSystemsReason) {
               rows);
 }
 
-TEST_F(RepairLog, ManifestOfMoreThanFourGibibytesShowsTheAllOnesSize) {
+TEST_F(RepairEntries, ManifestOfMoreThanFourGibibytesShowsTheAllOnesSize) {
     store.InstallAll();
     {
         FileHandle file(::CreateFileA(store.ManifestPath(Row40).c_str(), GENERIC_WRITE, 0,
@@ -155,7 +158,7 @@ TEST_F(RepairLog, ManifestOfMoreThanFourGibibytesShowsTheAllOnesSize) {
     EXPECT_EQ("Error 205 File size is -1 but resource size is 3544!", rows[0]);
 }
 
-TEST_F(RepairLog, NewFilesLeftBehindAreLoggedWhenDeletedOrNot) {
+TEST_F(RepairEntries, NewFilesLeftBehindAreLoggedWhenDeletedOrNot) {
     store.InstallAll();
     const std::string deletable =
         store.ManifestsFolder() + SideBySideStore::NewFileName(Row40, Gone);
@@ -183,7 +186,7 @@ TEST_F(RepairLog, NewFilesLeftBehindAreLoggedWhenDeletedOrNot) {
 // Another process deletes the file while the run tries to (through the
 // seam, as Windows answers): an orphan is logged as deleted by another
 // process, a leftover only as found.
-TEST_F(RepairLog, FilesThatAnotherProcessDeletesAreLoggedAsDeletedElsewhere) {
+TEST_F(RepairEntries, FilesThatAnotherProcessDeletesAreLoggedAsDeletedElsewhere) {
     const std::string dll = store.DllPath(RowSp2);
     const std::string notInstalled =
         "DLL '" + dll + "' not installed; checking for extraneous manifest.";
@@ -230,7 +233,7 @@ TEST_F(RepairLog, FilesThatAnotherProcessDeletesAreLoggedAsDeletedElsewhere) {
 
 // A kernel without one of the version functions ends the run at its first
 // step, with both failures logged as errors and no version test logged.
-TEST_F(RepairLog, KernelWithoutVersionFunctionsIsLoggedAsUnsupported) {
+TEST_F(RepairEntries, KernelWithoutVersionFunctionsIsLoggedAsUnsupported) {
     store.InstallAll();
     for (const char* missing : {"VerSetConditionMask", "VerifyVersionInfoA"}) {
         SCOPED_TRACE(missing);
@@ -252,7 +255,7 @@ TEST_F(RepairLog, KernelWithoutVersionFunctionsIsLoggedAsUnsupported) {
 // A reader of the right manifest (a virus scanner, an overlapping run) that
 // shares reading, as the run does, neither keeps the run from reading it nor
 // makes it a rewrite.
-TEST_F(RepairLog, CorrectManifestThatAnotherProgramReadsIsFoundCorrect) {
+TEST_F(RepairEntries, CorrectManifestThatAnotherProgramReadsIsFoundCorrect) {
     store.InstallAll();
     const std::string manifest = store.ManifestPath(RowSp1);
     FileHandle reader(::CreateFileA(manifest.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -275,7 +278,7 @@ TEST_F(RepairLog, CorrectManifestThatAnotherProgramReadsIsFoundCorrect) {
 
 // A folder that takes the manifest's place after the run found a file there
 // is not opened as the manifest; the entry gives the system's reason.
-TEST_F(RepairLog, FolderInTheManifestsPlaceIsNotOpenedForReading) {
+TEST_F(RepairEntries, FolderInTheManifestsPlaceIsNotOpenedForReading) {
     const std::string manifest = store.ManifestPath(Row40);
     ASSERT_TRUE(::CreateDirectoryA(manifest.c_str(), nullptr));
     bool opened = true;
@@ -300,7 +303,7 @@ BOOL WINAPI FirstReadFailing(HANDLE file, LPVOID data, DWORD size, LPDWORD read,
 // A read that brings less than the whole manifest counts as a difference,
 // whatever the part it brought holds: here the first half of the right bytes
 // of a manifest whose last byte is wrong.
-TEST_F(RepairLog, ManifestThatIsNotReadWholeIsRewritten) {
+TEST_F(RepairEntries, ManifestThatIsNotReadWholeIsRewritten) {
     std::string wrong = SideBySideStore::EmbeddedManifest(Row40);
     wrong.back() ^= 0x01;
     const std::string manifest = store.ManifestPath(Row40);
@@ -328,6 +331,102 @@ TEST_F(RepairLog, ManifestThatIsNotReadWholeIsRewritten) {
         }
         EXPECT_EQ(RepairFixed, result);
         EXPECT_TRUE(store.ManifestCorrect(Row40));
+    }
+}
+
+// The handle a resource entry shows: eight upper-case hexadecimal digits.
+std::string HandleText(const void* handle) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08X",
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)));
+    return text;
+}
+
+// An embedded manifest that cannot be found, loaded or locked is logged with
+// the step that failed and what it was given; the run goes on and ends with
+// the unknown error.
+TEST_F(RepairEntries, EmbeddedManifestThatFailsIsLoggedWithTheStepThatFailed) {
+    g_failingResource = 130;
+    HMODULE module = ::GetModuleHandleA(nullptr);
+    const HRSRC found = FailingResource(module);
+    ASSERT_NE(nullptr, found);
+    const HGLOBAL loaded = ::LoadResource(module, found);
+    struct Case {
+        const char* name;
+        void (*install)(RepairSystemCalls&);
+        std::string row;
+    } cases[] = {
+        {"not found", [](RepairSystemCalls& c) { c.findResource = FindResourceFailingOne; },
+         "Error 166 Couldn't find manifest (resource 130)!"},
+        {"not loaded", [](RepairSystemCalls& c) { c.loadResource = LoadResourceFailingOne; },
+         "Error 178 Couldn't load manifest (HRSRC " + HandleText(found) + ")!"},
+        {"not locked", [](RepairSystemCalls& c) { c.lockResource = LockResourceFailingOne; },
+         "Error 187 Couldn't lock manifest (HGLOBAL " + HandleText(loaded) + ")!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.InstallAll();
+        RepairResult result;
+        {
+            const SavedSeam calls(GetRepairSystemCalls());
+            c.install(GetRepairSystemCalls());
+            EXPECT_EQ(std::vector<std::string>{c.row}, RunAndTakeRows(result));
+        }
+        EXPECT_EQ(RepairUnknownError, result);
+    }
+}
+
+// A manifest of the embedded one's size whose bytes differ is logged as
+// differing, then rewritten.
+TEST_F(RepairEntries, ManifestOfTheRightSizeWithOtherBytesIsLoggedAsDiffering) {
+    std::string wrong = SideBySideStore::EmbeddedManifest(Row40);
+    wrong[wrong.size() / 2] ^= 0x20;
+    store.InstallAll();
+    store.WriteManifest(Row40, wrong);
+    const std::string manifest = store.ManifestPath(Row40);
+    RepairResult result;
+    EXPECT_EQ((std::vector<std::string>{
+                  "Error 225 File and resource manifests differ!",
+                  "Info 246 Attempting to repair manifest '" + manifest + "'.",
+                  "Info 265 Successfully wrote '" + manifest + "'.",
+              }),
+              RunAndTakeRows(result));
+    EXPECT_EQ(RepairFixed, result);
+}
+
+// A manifest or catalog left without its DLL that another program holds
+// open, sharing no deletion, is logged as found and as not deleted.
+TEST_F(RepairEntries, OrphanThatCannotBeDeletedIsLoggedAsNotDeleted) {
+    const std::string notInstalled = "Info 283 DLL '" + store.DllPath(RowSp2) +
+                                     "' not installed; checking for extraneous manifest.";
+    const std::string manifest = store.ManifestPath(RowSp2);
+    const std::string catalog = store.CatalogPath(RowSp2);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"orphaned manifest", manifest,
+         {notInstalled, "Error 287 Manifest file '" + manifest + "' exists, but no DLL is present!",
+          "Error 298 Could not delete '" + manifest + "'."}},
+        {"orphaned catalog", catalog,
+         {notInstalled,
+          "Error 311 Security catalog file '" + catalog + "' exists, but no DLL is present!",
+          "Error 322 Could not delete '" + catalog + "'."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.InstallAll();
+        store.RemoveDll(RowSp2);
+        RemovePath(manifest);
+        ASSERT_TRUE(WriteFileBytes(c.path, "left"));
+        FileHandle held(::CreateFileA(c.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held.IsValid());
+        RepairResult result;
+        EXPECT_EQ(c.rows, RunAndTakeRows(result));
+        held.Reset();
+        EXPECT_EQ(RepairFailed, result);
     }
 }
 

@@ -4,10 +4,10 @@
 // system functions put back as they were.
 #pragma once
 
+#include "ManifestRepair.h"
 #include "RepairSystemCalls.h"
 #include "SavedSeam.h"
 #include "SideBySideStore.h"
-#include "SxsMender.h"
 #include "SystemLibrary.h"
 
 #include <gtest/gtest.h>

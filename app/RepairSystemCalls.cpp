@@ -1,0 +1,6 @@
+#include "RepairSystemCalls.h"
+
+RepairSystemCalls& GetRepairSystemCalls() {
+    static RepairSystemCalls calls;
+    return calls;
+}
