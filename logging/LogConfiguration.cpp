@@ -99,7 +99,7 @@ void LoadMemoryInfoLibrary() {
 // The steps after the root key's "Enabled" was found on. False for the
 // failures that leave logging uninitialised; true when logging is on or has
 // been turned off by the per-executable key.
-bool ConfigureLogging(HMODULE module) {
+bool ConfigureLogging(HMODULE module, LogStart start) {
     LogSettings& settings = g_logSettings;
 
     // The executable, which must end in a dot and a three-character extension.
@@ -216,7 +216,10 @@ bool ConfigureLogging(HMODULE module) {
 
     SetLogFileLocation(executableKey.Get());
 
-    bool alwaysAppend = executableKey && ReadRegistryFlag(executableKey.Get(), "AlwaysAppend");
+    // A run that must change nothing appends to an existing log, whatever
+    // the configuration says.
+    bool alwaysAppend = start == LogStart::AppendOnly ||
+                        (executableKey && ReadRegistryFlag(executableKey.Get(), "AlwaysAppend"));
     bool fullHeader = ReadFlagDefaultTrue(executableKey, "FullHeader");
     bool columnNames = ReadFlagDefaultTrue(executableKey, "ColumnNames");
     executableKey.Reset();
@@ -257,7 +260,7 @@ DWORD MakeLowerCaseFullPath(const char* path, char (&fullPath)[MAX_PATH], const 
     return length;
 }
 
-bool InitLogging(HMODULE module) {
+bool InitLogging(HMODULE module, LogStart start) {
     LogSettings& settings = g_logSettings;
     if (settings.initialized) return false;
 
@@ -271,7 +274,7 @@ bool InitLogging(HMODULE module) {
 
     bool configured = false;
     try {
-        configured = ConfigureLogging(module);
+        configured = ConfigureLogging(module, start);
     } catch (...) {
         // Out of memory while reading the configuration: nothing is logged.
         configured = false;

@@ -17,6 +17,9 @@ struct StartOptions {
     const char* desktop = nullptr;  // "station\desktop"; the test program's own when null
     bool suspended = false;         // its first thread waits for Resume()
     bool debugged = false;          // this process is its debugger (DEBUG_ONLY_THIS_PROCESS)
+    // Its standard output and error, an inheritable handle, and no standard
+    // input; when null, the system's choice as for any program started.
+    HANDLE output = nullptr;
 };
 
 class StartedProcess {
