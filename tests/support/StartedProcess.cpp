@@ -14,10 +14,10 @@ StartedProcess::StartedProcess(const std::string& commandLine, const StartOption
     if (options.debugged) flags |= DEBUG_ONLY_THIS_PROCESS;
     if (options.output) {
         startup.dwFlags |= STARTF_USESTDHANDLES;
-        startup.hStdOutput = options.output;
-        startup.hStdError = options.output;
+        startup.hStdOutput = *options.output;
+        startup.hStdError = *options.output;
     }
-    const BOOL inherit = options.output ? TRUE : FALSE;
+    const BOOL inherit = options.output && *options.output ? TRUE : FALSE;
     if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, inherit, flags, nullptr,
                           options.folder, &startup, &info))
         return;
