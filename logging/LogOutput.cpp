@@ -27,28 +27,6 @@ bool WriteAll(HANDLE file, const char* bytes, size_t size) {
     return true;
 }
 
-char* PutCodePoint(char* out, uint32_t codePoint) {
-    if (codePoint < 0x80) {
-        *out++ = static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
-        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    return out;
-}
-
-bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 HANDLE OpenLogPath(DWORD disposition) {
     return GetLogSystemCalls().createFile(g_logSettings.logFilePath, GENERIC_WRITE,
                                           FILE_SHARE_READ, nullptr, disposition,
@@ -95,35 +73,6 @@ bool AcquireLogMutex() {
 }
 
 void ReleaseLogMutex() { ::ReleaseMutex(g_logSettings.mutex.Get()); }
-
-std::string WideToUtf8(const wchar_t* text, size_t length) {
-    // Three bytes per unit is the most any unit needs (a pair takes four for two).
-    std::string bytes(length * 3, '\0');
-    char* start = &bytes[0];
-    char* out = start;
-    uint32_t pendingHigh = 0;
-    for (size_t at = 0; at < length; ++at) {
-        uint32_t unit = static_cast<uint16_t>(text[at]);
-        if (pendingHigh) {
-            if (IsLowSurrogate(unit)) {
-                out = PutCodePoint(out, 0x10000 + (pendingHigh - 0xD800) * 0x400 + (unit - 0xDC00));
-                pendingHigh = 0;
-                continue;
-            }
-            out = PutCodePoint(out, pendingHigh);
-            pendingHigh = 0;
-        }
-        if (IsHighSurrogate(unit))
-            pendingHigh = unit;
-        else
-            out = PutCodePoint(out, unit);
-    }
-    if (pendingHigh) out = PutCodePoint(out, pendingHigh);
-    bytes.resize(static_cast<size_t>(out - start));
-    return bytes;
-}
-
-std::string WideToUtf8(const std::wstring& text) { return WideToUtf8(text.data(), text.size()); }
 
 bool WriteToLogFile(const std::wstring& text, DWORD creationDisposition) {
     FileHandle file = OpenLogFile(creationDisposition == CREATE_ALWAYS);

@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,11 +30,6 @@ void ReleaseLogMutex();
 // not be written whole; a partly written text is cut off again, so the file
 // never holds a torn entry.
 bool WriteToLogFile(const std::wstring& text, DWORD creationDisposition);
-
-// UTF-16 to UTF-8 unit by unit; a surrogate without its partner becomes the
-// three-byte sequence of its own value.
-std::string WideToUtf8(const std::wstring& text);
-std::string WideToUtf8(const wchar_t* text, size_t length);
 
 // The debugger copy of one finished entry line (CR LF included):
 // sourceFile(line):<TAB>entry, in the ANSI code page.
