@@ -94,12 +94,12 @@ bool WriteToLogFile(const std::wstring& text, DWORD creationDisposition) {
     return true;
 }
 
-void TraceLogEntry(const char* sourceFile, int32_t line, const std::wstring& entryLine) {
+void TraceLogEntry(const char* sourceFile, int32_t entryId, const std::wstring& entryLine) {
     std::string text;
     text.reserve(4096);
     if (sourceFile) text += sourceFile;
     text += '(';
-    text += std::to_string(line);
+    text += std::to_string(entryId);
     text += "):\t";
     text += WideToAnsi(entryLine);
     ::OutputDebugStringA(text.c_str());

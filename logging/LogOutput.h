@@ -32,13 +32,13 @@ void ReleaseLogMutex();
 bool WriteToLogFile(const std::wstring& text, DWORD creationDisposition);
 
 // The debugger copy of one finished entry line (CR LF included):
-// sourceFile(line):<TAB>entry, in the ANSI code page.
-void TraceLogEntry(const char* sourceFile, int32_t line, const std::wstring& entryLine);
+// sourceFile(entryId):<TAB>entry, in the ANSI code page.
+void TraceLogEntry(const char* sourceFile, int32_t entryId, const std::wstring& entryLine);
 
 // One filtered entry: takes the mutex, builds the line of the configured
 // columns, writes it and releases the mutex.
 void WriteLogEntry(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-                   int32_t line, const wchar_t* text);
+                   int32_t entryId, const wchar_t* text);
 
 // 2004-03-09T17:05:42Z at precision 5: 0 or less gives the year alone, each
 // step adds month, day, hour, minute, second and, from 6 on, milliseconds;
