@@ -28,24 +28,24 @@ bool LookUpCategory(const char* ansiName) {
 }  // namespace
 
 void PreloadCategories(HKEY categoriesKey) {
-    LogSettings& settings = g_logSettings;
+    LogState& state = g_logState;
     for (const std::string& name : EnumerateValueNames(categoriesKey)) {
         bool flag = ReadRegistryFlag(categoriesKey, name.c_str());
-        settings.categoryCache[name] = flag;
-        settings.wideCategoryCache[AnsiToWide(name)] = flag;
+        state.categoryCache[name] = flag;
+        state.wideCategoryCache[AnsiToWide(name)] = flag;
     }
 }
 
 bool IsCategoryEnabled(const wchar_t* category) {
-    LogSettings& settings = g_logSettings;
-    if (!settings.initialized || !category) return false;
+    if (!g_logSettings.initialized || !category) return false;
+    LogState& state = g_logState;
     try {
-        auto cached = settings.wideCategoryCache.find(category);
-        if (cached != settings.wideCategoryCache.end()) return cached->second;
+        auto cached = state.wideCategoryCache.find(category);
+        if (cached != state.wideCategoryCache.end()) return cached->second;
         std::string ansiName = WideToAnsi(category);
         bool flag = LookUpCategory(ansiName.c_str());
-        settings.categoryCache[ansiName] = flag;
-        settings.wideCategoryCache[category] = flag;
+        state.categoryCache[ansiName] = flag;
+        state.wideCategoryCache[category] = flag;
         return flag;
     } catch (...) {
         // Out of memory: the log keeps its own exceptions; the entry is dropped.
@@ -54,14 +54,14 @@ bool IsCategoryEnabled(const wchar_t* category) {
 }
 
 bool IsCategoryEnabled(const char* category) {
-    LogSettings& settings = g_logSettings;
-    if (!settings.initialized || !category) return false;
+    if (!g_logSettings.initialized || !category) return false;
+    LogState& state = g_logState;
     try {
-        auto cached = settings.categoryCache.find(category);
-        if (cached != settings.categoryCache.end()) return cached->second;
+        auto cached = state.categoryCache.find(category);
+        if (cached != state.categoryCache.end()) return cached->second;
         bool flag = LookUpCategory(category);
-        settings.wideCategoryCache[AnsiToWide(category)] = flag;
-        settings.categoryCache[category] = flag;
+        state.wideCategoryCache[AnsiToWide(category)] = flag;
+        state.categoryCache[category] = flag;
         return flag;
     } catch (...) {
         return false;

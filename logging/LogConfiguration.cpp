@@ -81,17 +81,18 @@ void ReadColumns(HKEY columnsKey) {
 }
 
 void LoadMemoryInfoLibrary() {
-    LogSettings& settings = g_logSettings;
+    const LogSettings& settings = g_logSettings;
+    LogState& state = g_logState;
     for (int32_t position = 0; position < settings.columnCount; ++position) {
         if (settings.columns[position] != LogColumn::MemUsage) continue;
         HMODULE library = LoadSystemLibrary("psapi.dll");
         if (!library) continue;  // keep what is held, and its function
-        if (library == settings.memoryInfoLibrary.Get()) {
+        if (library == state.memoryInfoLibrary.Get()) {
             ::FreeLibrary(library);  // one reference for the one handle held
             continue;
         }
-        settings.memoryInfoLibrary.Reset(library);
-        settings.memoryInfoFunction = reinterpret_cast<MemoryInfoFunction>(
+        state.memoryInfoLibrary.Reset(library);
+        state.memoryInfoFunction = reinterpret_cast<MemoryInfoFunction>(
             FindSystemFunction(library, "GetProcessMemoryInfo"));
     }
 }
@@ -227,8 +228,8 @@ bool ConfigureLogging(HMODULE module) {
     if (!AppendText(mutexName, settings.logFileName)) return false;
     HANDLE mutex = ::CreateMutexA(nullptr, TRUE, mutexName);
     DWORD createError = ::GetLastError();
-    settings.mutex.Reset(mutex);
-    if (!settings.mutex) return false;
+    g_logState.mutex.Reset(mutex);
+    if (!g_logState.mutex) return false;
 
     if (createError != ERROR_ALREADY_EXISTS) {
         bool written = false;
@@ -237,7 +238,7 @@ bool ConfigureLogging(HMODULE module) {
         } catch (...) {
             written = false;
         }
-        ::ReleaseMutex(settings.mutex.Get());
+        ::ReleaseMutex(g_logState.mutex.Get());
         if (!written) return true;  // logging stays off for this process
     }
     settings.severityMask = mask;

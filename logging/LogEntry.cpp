@@ -76,13 +76,13 @@ const wchar_t* SeverityText(LogSeverity severity) {
 }
 
 void AppendMemoryUsage(std::wstring& line) {
-    if (!g_logSettings.memoryInfoFunction) {
+    if (!g_logState.memoryInfoFunction) {
         line += L"N/A";
         return;
     }
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof(counters);
-    g_logSettings.memoryInfoFunction(::GetCurrentProcess(), &counters, sizeof(counters));
+    g_logState.memoryInfoFunction(::GetCurrentProcess(), &counters, sizeof(counters));
     AppendUnsigned(line, counters.WorkingSetSize >> 10);
     line += L'K';
 }
@@ -103,7 +103,7 @@ void AppendColumn(std::wstring& line, LogColumn column, LogSeverity severity,
                   const wchar_t* text) {
     uint64_t kernel = 0, user = 0;
     switch (column) {
-    case LogColumn::Entry: AppendUnsigned(line, g_logSettings.entryCount); break;
+    case LogColumn::Entry: AppendUnsigned(line, g_logState.entryCount); break;
     case LogColumn::Message: AppendMessage(line, text); break;
     case LogColumn::Category:
         if (category) line += category;
@@ -191,6 +191,6 @@ void WriteLogEntry(LogSeverity severity, const wchar_t* category, const char* so
     } catch (...) {
         g_logSettings.severityMask = 0;
     }
-    ++g_logSettings.entryCount;
+    ++g_logState.entryCount;
     ReleaseLogMutex();
 }

@@ -66,13 +66,13 @@ FileHandle OpenLogFile(bool empty) {
 }  // namespace
 
 bool AcquireLogMutex() {
-    DWORD result = ::WaitForSingleObject(g_logSettings.mutex.Get(), MutexWaitLimitMs);
+    DWORD result = ::WaitForSingleObject(g_logState.mutex.Get(), MutexWaitLimitMs);
     if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) return true;
     g_logSettings.severityMask = 0;
     return false;
 }
 
-void ReleaseLogMutex() { ::ReleaseMutex(g_logSettings.mutex.Get()); }
+void ReleaseLogMutex() { ::ReleaseMutex(g_logState.mutex.Get()); }
 
 bool WriteToLogFile(const std::wstring& text, DWORD creationDisposition) {
     FileHandle file = OpenLogFile(creationDisposition == CREATE_ALWAYS);
@@ -108,5 +108,5 @@ void TraceLogEntry(const char* sourceFile, int32_t entryId, const std::wstring& 
 void ShutdownLogging() {
     if (!g_logSettings.initialized) return;
     g_logSettings.severityMask = 0;
-    g_logSettings.mutex.Reset();
+    g_logState.mutex.Reset();
 }

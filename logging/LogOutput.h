@@ -2,6 +2,7 @@
 // log header, under the named log mutex.
 #pragma once
 
+#include "LogState.h"
 #include "Logging.h"
 
 #include <windows.h>

@@ -5,6 +5,7 @@
 // registry says otherwise.
 #include "KeyAccess.h"
 #include "LogConfiguration.h"
+#include "LogState.h"
 #include "Logging.h"
 #include "Registry.h"
 #include "TestSupport.h"
@@ -31,8 +32,8 @@ protected:
         settings.categoriesInRegistry = false;
         settings.defaultCategoryEnabled = false;
         settings.registryKeyPath[0] = '\0';
-        settings.categoryCache.clear();
-        settings.wideCategoryCache.clear();
+        g_logState.categoryCache.clear();
+        g_logState.wideCategoryCache.clear();
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, path_);
         ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\SxsTest");  // when nothing else is left in it
     }
@@ -43,8 +44,8 @@ protected:
         settings.categoriesInRegistry = inRegistry;
         settings.defaultCategoryEnabled = defaultEnabled;
         std::strcpy(settings.registryKeyPath, path_.c_str());
-        settings.categoryCache.clear();
-        settings.wideCategoryCache.clear();
+        g_logState.categoryCache.clear();
+        g_logState.wideCategoryCache.clear();
     }
 
     // Sets the values to `flag`: what a lookup answers afterwards tells a

@@ -2,6 +2,7 @@
 
 #include "KeyAccess.h"
 #include "RegistrySystemCalls.h"
+#include "LogState.h"
 #include "LogSystemCalls.h"
 #include "Logging.h"
 #include "MutexProbe.h"
@@ -119,9 +120,10 @@ void DescribeSettings(Report& report) {
             columns += static_cast<char>(*c);
     }
     report.Add("columns", columns);
-    report.Add("mutex", settings.mutex ? 1 : 0);
+    const LogState& state = g_logState;
+    report.Add("mutex", state.mutex ? 1 : 0);
     // What another thread finds: "free" once InitLogging has let go of it.
-    if (settings.mutex) report.Add("mutexProbe", MutexProbeName(ProbeMutex(settings.mutex.Get())));
+    if (state.mutex) report.Add("mutexProbe", MutexProbeName(ProbeMutex(state.mutex.Get())));
     report.Add("psapiLoaded", ::GetModuleHandleA("psapi.dll") ? 1 : 0);
 }
 
