@@ -16,7 +16,7 @@ bool LookUpCategory(const char* ansiName) {
     bool flag = settings.defaultCategoryEnabled;
     if (!settings.categoriesInRegistry) return flag;
     RegistryKey key =
-        CreateRegistryKey(HKEY_LOCAL_MACHINE, settings.registryKeyPath, LogKeyWriteAccess);
+        CreateRegistryKey(HKEY_LOCAL_MACHINE, settings.categoriesKeyPath, LogKeyWriteAccess);
     if (!key) return flag;
     if (RegistryValueExists(key.Get(), ansiName))
         flag = ReadRegistryFlag(key.Get(), ansiName);

@@ -39,9 +39,9 @@ struct LogSettings {
     bool defaultCategoryEnabled = false;
     bool categoriesInRegistry = false;
 
-    // Working path below HKEY_LOCAL_MACHINE; once InitLogging is done it
-    // names the categories key.
-    char registryKeyPath[MAX_PATH] = {};
+    // Below HKEY_LOCAL_MACHINE: the key of this module's categories, read
+    // and extended by the category filter once categoriesInRegistry is set.
+    char categoriesKeyPath[MAX_PATH] = {};
 
     // Paths are lower-case ANSI text; the *Name pointers point at the
     // file-name part inside the matching path buffer once InitLogging has

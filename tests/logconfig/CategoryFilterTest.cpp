@@ -1,5 +1,5 @@
 // The category filter in process: g_logSettings is set up as InitLogging
-// leaves it, with registryKeyPath naming a categories key of this test
+// leaves it, with categoriesKeyPath naming a categories key of this test
 // program's own below HKEY_LOCAL_MACHINE (outside the logging root). What a
 // category's first use cached shows in the answers to later uses, once the
 // registry says otherwise.
@@ -31,7 +31,7 @@ protected:
         settings.initialized = false;
         settings.categoriesInRegistry = false;
         settings.defaultCategoryEnabled = false;
-        settings.registryKeyPath[0] = '\0';
+        settings.categoriesKeyPath[0] = '\0';
         g_logState.categoryCache.clear();
         g_logState.wideCategoryCache.clear();
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, path_);
@@ -43,7 +43,7 @@ protected:
         settings.initialized = true;
         settings.categoriesInRegistry = inRegistry;
         settings.defaultCategoryEnabled = defaultEnabled;
-        std::strcpy(settings.registryKeyPath, path_.c_str());
+        std::strcpy(settings.categoriesKeyPath, path_.c_str());
         g_logState.categoryCache.clear();
         g_logState.wideCategoryCache.clear();
     }
