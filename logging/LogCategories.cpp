@@ -25,6 +25,42 @@ bool LookUpCategory(const char* ansiName) {
     return flag;
 }
 
+// The first use of a category, by its UTF-16 or its ANSI name: looked up by
+// its ANSI name and cached under both.
+bool LookUpAndCache(const wchar_t* category) {
+    LogState& state = g_logState;
+    std::string ansiName = WideToAnsi(category);
+    bool flag = LookUpCategory(ansiName.c_str());
+    state.categoryCache[ansiName] = flag;
+    state.wideCategoryCache[category] = flag;
+    return flag;
+}
+
+bool LookUpAndCache(const char* category) {
+    LogState& state = g_logState;
+    bool flag = LookUpCategory(category);
+    state.wideCategoryCache[AnsiToWide(category)] = flag;
+    state.categoryCache[category] = flag;
+    return flag;
+}
+
+auto& CacheOf(const wchar_t*) { return g_logState.wideCategoryCache; }
+auto& CacheOf(const char*) { return g_logState.categoryCache; }
+
+template <typename Char>
+bool IsEnabled(const Char* category) {
+    if (!g_logSettings.initialized || !category) return false;
+    try {
+        auto& cache = CacheOf(category);
+        auto cached = cache.find(category);
+        if (cached != cache.end()) return cached->second;
+        return LookUpAndCache(category);
+    } catch (...) {
+        // Out of memory: the log keeps its own exceptions; the entry is dropped.
+        return false;
+    }
+}
+
 }  // namespace
 
 void PreloadCategories(HKEY categoriesKey) {
@@ -36,34 +72,6 @@ void PreloadCategories(HKEY categoriesKey) {
     }
 }
 
-bool IsCategoryEnabled(const wchar_t* category) {
-    if (!g_logSettings.initialized || !category) return false;
-    LogState& state = g_logState;
-    try {
-        auto cached = state.wideCategoryCache.find(category);
-        if (cached != state.wideCategoryCache.end()) return cached->second;
-        std::string ansiName = WideToAnsi(category);
-        bool flag = LookUpCategory(ansiName.c_str());
-        state.categoryCache[ansiName] = flag;
-        state.wideCategoryCache[category] = flag;
-        return flag;
-    } catch (...) {
-        // Out of memory: the log keeps its own exceptions; the entry is dropped.
-        return false;
-    }
-}
+bool IsCategoryEnabled(const wchar_t* category) { return IsEnabled(category); }
 
-bool IsCategoryEnabled(const char* category) {
-    if (!g_logSettings.initialized || !category) return false;
-    LogState& state = g_logState;
-    try {
-        auto cached = state.categoryCache.find(category);
-        if (cached != state.categoryCache.end()) return cached->second;
-        bool flag = LookUpCategory(category);
-        state.wideCategoryCache[AnsiToWide(category)] = flag;
-        state.categoryCache[category] = flag;
-        return flag;
-    } catch (...) {
-        return false;
-    }
-}
+bool IsCategoryEnabled(const char* category) { return IsEnabled(category); }
