@@ -76,11 +76,14 @@ TEST_F(RootSwitchTest, RootEnabledOtherThanNonZeroDwordMeansOff) {
             SetRootEnabled(c.type, c.data);
         else
             RemoveRootEnabled();
-        const ValueWatch module("Module");
-        ClientReport report = Run(client, LookUpModule);
+        // A category of this test's own: a value that an earlier test wrote
+        // where an empty key path leads would hide this one's.
+        const ValueWatch rootOff("RootOff");
+        ClientReport report =
+            Run(client, {"--categories", "w:Module|a:Module|w:RootOff|a:RootOff"});
         ExpectLoggingOff(report);
         EXPECT_EQ("", report["processPath"]);
-        EXPECT_EQ(NoKey, module.Gained()) << "the lookups write nowhere";
+        EXPECT_EQ(NoKey, rootOff.Gained()) << "the lookups write nowhere";
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, ExecutableKey("cfgclient.exe")));
         EXPECT_FALSE(PathExists(*scratch_ / "cfgclient.log"));
     }
