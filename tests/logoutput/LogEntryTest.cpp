@@ -166,15 +166,18 @@ TEST_F(LogEntryTest, NumbersAreDecimalWithoutPaddingOrSign) {
 
 TEST_F(LogEntryTest, MemUsageShowsKilobytesWhenTheLibraryIsThere) {
     Start({LogColumn::MemUsage});
-    g_logState.memoryInfoLibrary.Reset(::LoadLibraryA("psapi.dll"));
-    ASSERT_TRUE(g_logState.memoryInfoLibrary);
-    g_logState.memoryInfoFunction = reinterpret_cast<MemoryInfoFunction>(
-        ::GetProcAddress(g_logState.memoryInfoLibrary.Get(), "GetProcessMemoryInfo"));
-    ASSERT_NE(nullptr, g_logState.memoryInfoFunction);
+    // What InitLogging leaves for a MemUsage column: the library held, and its function.
+    HMODULE psapi = ::LoadLibraryA("psapi.dll");
+    ASSERT_NE(nullptr, psapi);
+    g_logState.memoryInfoLibrary.Reset(psapi);
+    const auto getMemoryInfo = reinterpret_cast<MemoryInfoFunction>(
+        ::GetProcAddress(psapi, "GetProcessMemoryInfo"));
+    ASSERT_NE(nullptr, getMemoryInfo);
+    g_logState.memoryInfoFunction = getMemoryInfo;
     WriteLogEntry(LogSeverity::Info, L"C", Source, 1, L"m");
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof(counters);
-    g_logState.memoryInfoFunction(::GetCurrentProcess(), &counters, sizeof(counters));
+    getMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
 
     std::vector<std::string> f = OnlyEntry();
     ASSERT_EQ(1u, f.size());
@@ -267,8 +270,10 @@ void LogEveryForm(LogSeverity severity, const wchar_t* wideCategory, const char*
 }
 
 TEST_F(LogEntryTest, FilteredEntriesAreNeitherFormattedNorWritten) {
-    g_logState.categoryCache["Off"] = false;
-    g_logState.wideCategoryCache[L"Off"] = false;
+    // First used while the default is off: "Off" stays off under both its names.
+    g_logSettings.defaultCategoryEnabled = false;
+    ASSERT_FALSE(IsCategoryEnabled("Off"));
+    g_logSettings.defaultCategoryEnabled = true;
     LogEveryForm(LogSeverity::Info, L"Off", "Off");  // category disabled
     g_logSettings.severityMask = 3;
     LogEveryForm(LogSeverity::Info, L"On", "On");  // severity disabled
