@@ -1,4 +1,5 @@
-// Conversions between UTF-16 and the system's ANSI code page.
+// Conversions of text: between UTF-16 and the system's ANSI code page, from
+// UTF-16 into a code page the caller names, and from UTF-16 to UTF-8.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +14,11 @@ std::wstring AnsiToWide(const std::string& text);
 // substitution for unmapped characters). Empty on failure.
 std::string WideToAnsi(const wchar_t* text);
 std::string WideToAnsi(const std::wstring& text);
+
+// UTF-16 to UTF-8 unit by unit, without the system's conversion; a surrogate
+// without its partner becomes the three-byte sequence of its own value.
+std::string WideToUtf8(const std::wstring& text);
+std::string WideToUtf8(const wchar_t* text, size_t length);
 
 // UTF-16 to the given code page (CP_ACP, CP_THREAD_ACP, ...), with default
 // substitution for unmapped characters. Empty on failure.
