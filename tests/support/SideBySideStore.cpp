@@ -46,11 +46,7 @@ ProcessIdentity ThisProcess() {
 SideBySideStore::SideBySideStore() { RemoveAll(); }
 SideBySideStore::~SideBySideStore() { RemoveAll(); }
 
-std::string SideBySideStore::Folder() {
-    char windows[MAX_PATH] = {};
-    ::GetWindowsDirectoryA(windows, MAX_PATH);
-    return std::string(windows) + "\\WinSxS\\";
-}
+std::string SideBySideStore::Folder() { return WindowsFolder() + "\\WinSxS\\"; }
 
 std::string SideBySideStore::DllPath(int row) {
     return Folder() + Rows[row].folder + "\\" + Rows[row].dll;

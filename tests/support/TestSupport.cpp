@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <shlobj.h>
+
 #include <sstream>
 
 std::string ReadFileBytes(const std::string& path) {
@@ -58,6 +60,13 @@ void CreateFolders(const std::string& path) {
 std::string SystemFolder() {
     char folder[MAX_PATH] = {};
     ::GetSystemDirectoryA(folder, MAX_PATH);
+    return folder;
+}
+
+std::string WindowsFolder() {
+    char folder[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_WINDOWS, nullptr, SHGFP_TYPE_CURRENT, folder)))
+        folder[0] = '\0';
     return folder;
 }
 

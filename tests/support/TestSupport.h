@@ -21,6 +21,9 @@ void RemovePath(const std::string& path);
 void CreateFolders(const std::string& path);
 // The system folder (GetSystemDirectoryA), without a trailing backslash.
 std::string SystemFolder();
+// The Windows folder as the program asks for it, the shell's folder
+// CSIDL_WINDOWS (SHGetFolderPathA), without a trailing backslash.
+std::string WindowsFolder();
 // The short (8.3) form of an existing path; empty when it has none.
 std::string ShortPath(const std::string& path);
 
