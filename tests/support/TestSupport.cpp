@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <sstream>
 
 std::string ReadFileBytes(const std::string& path) {
@@ -39,16 +40,21 @@ void RemovePath(const std::string& path) {
         ::DeleteFileA(path.c_str());
         return;
     }
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name != "." && name != "..") RemovePath(path + "\\" + name);
-        } while (::FindNextFileA(search, &found));
-        ::FindClose(search);
-    }
+    for (const std::string& name : ListFolder(path + "\\*")) RemovePath(path + "\\" + name);
     ::RemoveDirectoryA(path.c_str());
+}
+
+std::vector<std::string> ListFolder(const std::string& pattern) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const FindHandle search(::FindFirstFileA(pattern.c_str(), &found));
+    if (!search) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (::FindNextFileA(search.Get(), &found));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void CreateFolders(const std::string& path) {
