@@ -176,18 +176,9 @@ TEST_F(ManifestRepair, MissingCriticalFileOutranksRepairsAndFailuresOutrankRepai
 // bytes, no new file stays beside it, and the run reports 2, also for a
 // critical row (whose manifest is then still there).
 TEST_F(ManifestRepair, FailedRewriteLeavesTheInstalledManifestAsItWas) {
-    struct Failure {
-        const char* name;
-        void (*install)(RepairSystemCalls&);
-    } failures[] = {
-        {"short write", [](RepairSystemCalls& c) { c.writeFile = ShortWriteFile; }},
-        {"failed write", [](RepairSystemCalls& c) { c.writeFile = FailingWriteFile; }},
-        {"failed flush", [](RepairSystemCalls& c) { c.flushFileBuffers = FailingFlush; }},
-        {"failed replace", [](RepairSystemCalls& c) { c.moveFileEx = FailingMove; }},
-    };
     const std::string old = "old manifest\r\n";
     for (int row : {RowSp2, RowSp1}) {
-        for (const Failure& failure : failures) {
+        for (const RewriteFailure& failure : RewriteFailures) {
             SCOPED_TRACE(std::string(failure.name) + (row == RowSp1 ? ", critical row" : ""));
             store.InstallAll();
             store.WriteManifest(row, old);

@@ -1,10 +1,13 @@
 // Stand-ins for the repair's read, write, flush, replace and delete calls
 // that fail as a full disk, a failing device or another process at work makes
 // them fail, for the resource calls that fail on one embedded manifest, and
-// for the lookup of system functions on a kernel that lacks one. A test puts
-// one into the RepairSystemCalls (or SystemFunctionCalls) seam and restores
-// the seam afterwards.
+// for the lookup of system functions on a kernel that lacks one; the
+// rewrite's failing steps as one list. A test puts one into the
+// RepairSystemCalls (or SystemFunctionCalls) seam and restores the seam
+// afterwards.
 #pragma once
+
+#include "RepairSystemCalls.h"
 
 #include <windows.h>
 
@@ -52,6 +55,24 @@ inline BOOL WINAPI FailingMove(LPCSTR, LPCSTR, DWORD) {
     ::SetLastError(ERROR_WRITE_PROTECT);
     return FALSE;
 }
+
+// Each step of a rewrite after its new file is made that can fail: the
+// write (short, or failing after half), the flush and the replace. `install`
+// puts the step's stand-in into the seam.
+struct RewriteFailure {
+    const char* name;
+    void (*install)(RepairSystemCalls&);
+};
+inline constexpr RewriteFailure ShortWrite = {
+    "short write", [](RepairSystemCalls& c) { c.writeFile = ShortWriteFile; }};
+inline constexpr RewriteFailure FailedWrite = {
+    "failed write", [](RepairSystemCalls& c) { c.writeFile = FailingWriteFile; }};
+inline constexpr RewriteFailure FailedFlush = {
+    "failed flush", [](RepairSystemCalls& c) { c.flushFileBuffers = FailingFlush; }};
+inline constexpr RewriteFailure FailedReplace = {
+    "failed replace", [](RepairSystemCalls& c) { c.moveFileEx = FailingMove; }};
+inline constexpr RewriteFailure RewriteFailures[] = {ShortWrite, FailedWrite, FailedFlush,
+                                                     FailedReplace};
 
 // The thread's last error and last NT status as a failed system call leaves
 // them (RtlNtStatusToDosError records the status it converts).
