@@ -158,7 +158,7 @@ protected:
         folder_.reset();
         outside_.reset();
     }
-    void TearDown() override { GetPlainFileCalls() = PlainFileCalls(); }
+    SavedSeam<PlainFileCalls> calls_{GetPlainFileCalls()};
 
     static std::string PathOf(Thing thing) {
         switch (thing) {
@@ -230,10 +230,12 @@ TEST(PlainFileReparsePoint, IsNoPlainFile) {
     ASSERT_TRUE(file);
     for (bool finalPath : {true, false}) {
         SCOPED_TRACE(finalPath ? "with the final path" : "without the final path");
-        GetPlainFileCalls().queryInformationFile = QueryShowingAReparsePoint;
-        if (!finalPath) GetPlainFileCalls().finalPathName = nullptr;
-        EXPECT_FALSE(IsPlainFile(file.Get(), path.c_str()));
-        GetPlainFileCalls() = PlainFileCalls();
+        {
+            const SavedSeam calls(GetPlainFileCalls());
+            GetPlainFileCalls().queryInformationFile = QueryShowingAReparsePoint;
+            if (!finalPath) GetPlainFileCalls().finalPathName = nullptr;
+            EXPECT_FALSE(IsPlainFile(file.Get(), path.c_str()));
+        }
         EXPECT_TRUE(IsPlainFile(file.Get(), path.c_str())) << "the file itself is plain";
     }
 }
