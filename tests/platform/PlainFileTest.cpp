@@ -163,7 +163,7 @@ protected:
     static std::string PathOf(Thing thing) {
         switch (thing) {
         case Thing::PlainFile: return *folder_ / "plain.log";
-        case Thing::PlainFileByShortFolderName: return ShortName(folder_->Path()) + "\\plain.log";
+        case Thing::PlainFileByShortFolderName: return ShortPath(folder_->Path()) + "\\plain.log";
         case Thing::HardLink: return *folder_ / "hard.log";
         case Thing::LinkToAnotherName: return *folder_ / "other.log";
         case Thing::LinkToTheSameName: return *folder_ / "linked.log";
@@ -173,12 +173,6 @@ protected:
         case Thing::Device: return "nul";
         }
         return std::string();
-    }
-
-    static std::string ShortName(const std::string& path) {
-        char shortPath[MAX_PATH] = {};
-        ::GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
-        return shortPath;
     }
 
     // Opened as the log opens its file; a folder as a folder opens.
@@ -205,7 +199,7 @@ TEST_P(PlainFileCheck, PassesOnlyAPlainFileOfItsOwn) {
     ASSERT_TRUE(made_) << "the files and links were not made";
     const Case& checked = *GetParam().checked;
     if (checked.thing == Thing::PlainFileByShortFolderName) {
-        ASSERT_NE(folder_->Path(), ShortName(folder_->Path())) << "no short name here";
+        ASSERT_NE(folder_->Path(), ShortPath(folder_->Path())) << "no short name here";
     }
     FileHandle file = Open(checked.thing);
     ASSERT_TRUE(file) << PathOf(checked.thing) << " does not open";
