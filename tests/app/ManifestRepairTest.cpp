@@ -178,7 +178,7 @@ TEST_F(ManifestRepair, MissingCriticalFileOutranksRepairsAndFailuresOutrankRepai
 TEST_F(ManifestRepair, FailedRewriteLeavesTheInstalledManifestAsItWas) {
     const std::string old = "old manifest\r\n";
     for (int row : {RowSp2, RowSp1}) {
-        for (const RewriteFailure& failure : RewriteFailures) {
+        for (const RepairCallFailure& failure : RewriteFailures) {
             SCOPED_TRACE(std::string(failure.name) + (row == RowSp1 ? ", critical row" : ""));
             store.InstallAll();
             store.WriteManifest(row, old);
@@ -647,15 +647,7 @@ TEST_F(ManifestRepair, FilesBesideTheManifestOfOtherNamesAreLeftAlone) {
 }
 
 TEST_F(ManifestRepair, EmbeddedManifestThatFailsToLoadGivesTwentyAndOtherRowsGoOn) {
-    struct Case {
-        const char* name;
-        void (*install)(RepairSystemCalls&);
-    } cases[] = {
-        {"not found", [](RepairSystemCalls& c) { c.findResource = FindResourceFailingOne; }},
-        {"not loaded", [](RepairSystemCalls& c) { c.loadResource = LoadResourceFailingOne; }},
-        {"not locked", [](RepairSystemCalls& c) { c.lockResource = LockResourceFailingOne; }},
-    };
-    for (const Case& c : cases) {
+    for (const RepairCallFailure& c : ResourceFailures) {
         SCOPED_TRACE(c.name);
         // The SP1 component fails to load while its manifest is missing, so
         // the critical test fails too; 20 outranks it.

@@ -56,23 +56,25 @@ inline BOOL WINAPI FailingMove(LPCSTR, LPCSTR, DWORD) {
     return FALSE;
 }
 
-// Each step of a rewrite after its new file is made that can fail: the
-// write (short, or failing after half), the flush and the replace. `install`
-// puts the step's stand-in into the seam.
-struct RewriteFailure {
+// One failing step of the repair: its name, and `install`, which puts the
+// step's stand-in into the seam.
+struct RepairCallFailure {
     const char* name;
     void (*install)(RepairSystemCalls&);
 };
-inline constexpr RewriteFailure ShortWrite = {
+
+// Each step of a rewrite after its new file is made that can fail: the
+// write (short, or failing after half), the flush and the replace.
+inline constexpr RepairCallFailure ShortWrite = {
     "short write", [](RepairSystemCalls& c) { c.writeFile = ShortWriteFile; }};
-inline constexpr RewriteFailure FailedWrite = {
+inline constexpr RepairCallFailure FailedWrite = {
     "failed write", [](RepairSystemCalls& c) { c.writeFile = FailingWriteFile; }};
-inline constexpr RewriteFailure FailedFlush = {
+inline constexpr RepairCallFailure FailedFlush = {
     "failed flush", [](RepairSystemCalls& c) { c.flushFileBuffers = FailingFlush; }};
-inline constexpr RewriteFailure FailedReplace = {
+inline constexpr RepairCallFailure FailedReplace = {
     "failed replace", [](RepairSystemCalls& c) { c.moveFileEx = FailingMove; }};
-inline constexpr RewriteFailure RewriteFailures[] = {ShortWrite, FailedWrite, FailedFlush,
-                                                     FailedReplace};
+inline constexpr RepairCallFailure RewriteFailures[] = {ShortWrite, FailedWrite, FailedFlush,
+                                                        FailedReplace};
 
 // The thread's last error and last NT status as a failed system call leaves
 // them (RtlNtStatusToDosError records the status it converts).
@@ -139,6 +141,15 @@ inline LPVOID WINAPI LockResourceFailingOne(HGLOBAL loaded) {
     if (loaded == ::LoadResource(module, FailingResource(module))) return nullptr;
     return ::LockResource(loaded);
 }
+// Each step of loading that embedded manifest, failing.
+inline constexpr RepairCallFailure ResourceNotFound = {
+    "not found", [](RepairSystemCalls& c) { c.findResource = FindResourceFailingOne; }};
+inline constexpr RepairCallFailure ResourceNotLoaded = {
+    "not loaded", [](RepairSystemCalls& c) { c.loadResource = LoadResourceFailingOne; }};
+inline constexpr RepairCallFailure ResourceNotLocked = {
+    "not locked", [](RepairSystemCalls& c) { c.lockResource = LockResourceFailingOne; }};
+inline constexpr RepairCallFailure ResourceFailures[] = {ResourceNotFound, ResourceNotLoaded,
+                                                         ResourceNotLocked};
 
 // A kernel without the function g_missingFunction (an older Windows): the
 // lookup finds every other function as usual.
