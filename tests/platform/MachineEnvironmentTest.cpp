@@ -4,6 +4,7 @@
 // set for themselves.
 #include "MachineEnvironment.h"
 #include "SavedVariables.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,6 @@ const MachineValue MachineValues[] = {
 // other folders.
 const char* const UserNames[] = {"SystemRoot", "windir", "SystemDrive", "SxsUserOnly",
                                  "SxsPlain"};
-
-std::string WindowsFolder() {
-    char folder[MAX_PATH] = {};
-    ::GetSystemWindowsDirectoryA(folder, MAX_PATH);
-    return folder;
-}
 
 class MachineVariables : public ::testing::Test {
 protected:
