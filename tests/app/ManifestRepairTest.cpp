@@ -4,6 +4,7 @@
 #include "HostFiles.h"
 #include "ManifestRepairFixture.h"
 #include "NamedCases.h"
+#include "SystemFunctionCalls.h"
 #include "SystemLibrary.h"
 #include "TestSupport.h"
 

@@ -7,6 +7,7 @@
 // the PATH alone.)
 #include "NamedCases.h"
 #include "SavedSeam.h"
+#include "SystemFunctionCalls.h"
 #include "SystemLibrary.h"
 #include "TestSupport.h"
 
