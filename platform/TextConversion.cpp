@@ -42,3 +42,61 @@ std::string WideToAnsi(const wchar_t* text) {
 std::string WideToAnsi(const std::wstring& text) {
     return WideToCodePage(text.c_str(), text.size(), CP_ACP);
 }
+
+namespace {
+
+// A code page that takes neither WC_NO_BEST_FIT_CHARS nor a used-default
+// flag (UTF-8, UTF-7 and the stateful ones, the ANSI code page where it is
+// UTF-8): converted without them, the text is exact when it comes back
+// unchanged (a lone surrogate comes back as U+FFFD).
+bool ConvertsBackUnchanged(const wchar_t* text, size_t length, UINT codePage,
+                           const std::string& converted) {
+    const int count = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, converted.data(),
+                                            static_cast<int>(converted.size()), nullptr, 0);
+    if (count <= 0 || static_cast<size_t>(count) != length) return false;
+    std::wstring back(static_cast<size_t>(count), L'\0');
+    ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, converted.data(),
+                          static_cast<int>(converted.size()), &back[0], count);
+    return back.compare(0, back.size(), text, length) == 0;
+}
+
+}  // namespace
+
+bool WideToCodePageExact(const wchar_t* text, size_t length, UINT codePage,
+                         std::string& converted) {
+    converted.clear();
+    if (length == 0) return true;
+    if (!text) return false;
+    const int wideLength = static_cast<int>(length);
+    BOOL usedDefault = FALSE;
+    int count = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, wideLength, nullptr,
+                                      0, nullptr, &usedDefault);
+    if (count > 0) {
+        if (usedDefault) return false;
+        converted.assign(static_cast<size_t>(count), '\0');
+        usedDefault = FALSE;
+        if (::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, wideLength,
+                                  &converted[0], count, nullptr, &usedDefault) != count ||
+            usedDefault) {
+            converted.clear();
+            return false;
+        }
+        return true;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INVALID_FLAGS && error != ERROR_INVALID_PARAMETER) return false;
+    count = ::WideCharToMultiByte(codePage, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
+    if (count <= 0) return false;
+    converted.assign(static_cast<size_t>(count), '\0');
+    if (::WideCharToMultiByte(codePage, 0, text, wideLength, &converted[0], count, nullptr,
+                              nullptr) != count ||
+        !ConvertsBackUnchanged(text, length, codePage, converted)) {
+        converted.clear();
+        return false;
+    }
+    return true;
+}
+
+bool WideToAnsiExact(const std::wstring& text, std::string& converted) {
+    return WideToCodePageExact(text.c_str(), text.size(), CP_ACP, converted);
+}
