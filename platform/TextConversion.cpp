@@ -45,10 +45,7 @@ std::string WideToAnsi(const std::wstring& text) {
 
 namespace {
 
-// A code page that takes neither WC_NO_BEST_FIT_CHARS nor a used-default
-// flag (UTF-8, UTF-7 and the stateful ones, the ANSI code page where it is
-// UTF-8): converted without them, the text is exact when it comes back
-// unchanged (a lone surrogate comes back as U+FFFD).
+// Whether `converted` in `codePage` gives `text` back unchanged.
 bool ConvertsBackUnchanged(const wchar_t* text, size_t length, UINT codePage,
                            const std::string& converted) {
     const int count = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, converted.data(),
@@ -60,6 +57,22 @@ bool ConvertsBackUnchanged(const wchar_t* text, size_t length, UINT codePage,
     return back.compare(0, back.size(), text, length) == 0;
 }
 
+// UTF-8 holds every character: it takes neither WC_NO_BEST_FIT_CHARS nor a
+// used-default flag (Windows refuses the call with them), and only a lone
+// surrogate, which comes back as U+FFFD, has no exact form.
+bool WideToUtf8Exact(const wchar_t* text, int length, std::string& converted) {
+    const int count = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (count <= 0) return false;
+    converted.assign(static_cast<size_t>(count), '\0');
+    if (::WideCharToMultiByte(CP_UTF8, 0, text, length, &converted[0], count, nullptr, nullptr) !=
+            count ||
+        !ConvertsBackUnchanged(text, static_cast<size_t>(length), CP_UTF8, converted)) {
+        converted.clear();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WideToCodePageExact(const wchar_t* text, size_t length, UINT codePage,
@@ -68,29 +81,17 @@ bool WideToCodePageExact(const wchar_t* text, size_t length, UINT codePage,
     if (length == 0) return true;
     if (!text) return false;
     const int wideLength = static_cast<int>(length);
+    // The ANSI code page is UTF-8 where Windows 10 is set to use it so.
+    if (codePage == CP_UTF8 || (codePage == CP_ACP && ::GetACP() == CP_UTF8))
+        return WideToUtf8Exact(text, wideLength, converted);
     BOOL usedDefault = FALSE;
-    int count = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, wideLength, nullptr,
-                                      0, nullptr, &usedDefault);
-    if (count > 0) {
-        if (usedDefault) return false;
-        converted.assign(static_cast<size_t>(count), '\0');
-        usedDefault = FALSE;
-        if (::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, wideLength,
-                                  &converted[0], count, nullptr, &usedDefault) != count ||
-            usedDefault) {
-            converted.clear();
-            return false;
-        }
-        return true;
-    }
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_INVALID_FLAGS && error != ERROR_INVALID_PARAMETER) return false;
-    count = ::WideCharToMultiByte(codePage, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
-    if (count <= 0) return false;
+    const int count = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, wideLength,
+                                            nullptr, 0, nullptr, &usedDefault);
+    if (count <= 0 || usedDefault) return false;
     converted.assign(static_cast<size_t>(count), '\0');
-    if (::WideCharToMultiByte(codePage, 0, text, wideLength, &converted[0], count, nullptr,
-                              nullptr) != count ||
-        !ConvertsBackUnchanged(text, length, codePage, converted)) {
+    if (::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, wideLength, &converted[0],
+                              count, nullptr, &usedDefault) != count ||
+        usedDefault) {
         converted.clear();
         return false;
     }
