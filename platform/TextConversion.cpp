@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <cstring>
 #include <cwchar>
 
@@ -84,17 +85,16 @@ bool WideToCodePageExact(const wchar_t* text, size_t length, UINT codePage,
     // The ANSI code page is UTF-8 where Windows 10 is set to use it so.
     if (codePage == CP_UTF8 || (codePage == CP_ACP && ::GetACP() == CP_UTF8))
         return WideToUtf8Exact(text, wideLength, converted);
+    // A UTF-16 unit takes at most two bytes in an ANSI code page.
+    if (length > static_cast<size_t>(INT_MAX / 2)) return false;
+    std::string buffer(length * 2, '\0');
     BOOL usedDefault = FALSE;
-    const int count = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, wideLength,
-                                            nullptr, 0, nullptr, &usedDefault);
+    const int count =
+        ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, wideLength, &buffer[0],
+                              static_cast<int>(buffer.size()), nullptr, &usedDefault);
     if (count <= 0 || usedDefault) return false;
-    converted.assign(static_cast<size_t>(count), '\0');
-    if (::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, wideLength, &converted[0],
-                              count, nullptr, &usedDefault) != count ||
-        usedDefault) {
-        converted.clear();
-        return false;
-    }
+    buffer.resize(static_cast<size_t>(count));
+    converted.swap(buffer);
     return true;
 }
 
