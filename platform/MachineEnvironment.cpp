@@ -112,11 +112,10 @@ private:
 };
 
 // Appends the non-empty ';'-separated parts of `text`.
-template <typename Text>
-void AppendEntries(const Text& text, std::vector<Text>& entries) {
+void AppendEntries(const std::string& text, std::vector<std::string>& entries) {
     for (size_t start = 0; start <= text.size();) {
         size_t end = text.find(';', start);
-        if (end == Text::npos) end = text.size();
+        if (end == std::string::npos) end = text.size();
         if (end > start) entries.push_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -134,11 +133,14 @@ std::vector<std::string> ReadMachineVariableList(const char* name) {
     bool expandable = false;
     std::vector<std::string> entries;
     if (!variables.StoredWide(name, data, expandable)) return entries;
-    std::vector<std::wstring> stored;
-    AppendEntries(data, stored);
-    for (const std::wstring& wideEntry : stored) {
+    for (size_t start = 0; start <= data.size();) {
+        size_t end = data.find(L';', start);
+        if (end == std::wstring::npos) end = data.size();
+        const size_t length = end - start;
+        const wchar_t* const wideEntry = data.c_str() + start;
+        start = end + 1;
         std::string entry;
-        if (!WideToAnsiExact(wideEntry, entry)) continue;
+        if (length == 0 || !WideToCodePageExact(wideEntry, length, CP_ACP, entry)) continue;
         if (!expandable) {
             entries.push_back(entry);
             continue;

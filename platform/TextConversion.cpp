@@ -46,32 +46,27 @@ std::string WideToAnsi(const std::wstring& text) {
 
 namespace {
 
-// Whether `converted` in `codePage` gives `text` back unchanged.
-bool ConvertsBackUnchanged(const wchar_t* text, size_t length, UINT codePage,
-                           const std::string& converted) {
-    const int count = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, converted.data(),
-                                            static_cast<int>(converted.size()), nullptr, 0);
-    if (count <= 0 || static_cast<size_t>(count) != length) return false;
-    std::wstring back(static_cast<size_t>(count), L'\0');
-    ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, converted.data(),
-                          static_cast<int>(converted.size()), &back[0], count);
-    return back.compare(0, back.size(), text, length) == 0;
+// Whether the text holds a surrogate without its partner, the one thing that
+// UTF-8 has no exact form for (it would come back as U+FFFD).
+bool HasLoneSurrogate(const wchar_t* text, size_t length) {
+    for (size_t at = 0; at < length; ++at) {
+        const bool high = text[at] >= 0xD800 && text[at] <= 0xDBFF;
+        const bool low = text[at] >= 0xDC00 && text[at] <= 0xDFFF;
+        if (low) return true;
+        if (!high) continue;
+        if (at + 1 == length || text[at + 1] < 0xDC00 || text[at + 1] > 0xDFFF) return true;
+        ++at;
+    }
+    return false;
 }
 
-// UTF-8 holds every character: it takes neither WC_NO_BEST_FIT_CHARS nor a
-// used-default flag (Windows refuses the call with them), and only a lone
-// surrogate, which comes back as U+FFFD, has no exact form.
-bool WideToUtf8Exact(const wchar_t* text, int length, std::string& converted) {
-    const int count = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (count <= 0) return false;
-    converted.assign(static_cast<size_t>(count), '\0');
-    if (::WideCharToMultiByte(CP_UTF8, 0, text, length, &converted[0], count, nullptr, nullptr) !=
-            count ||
-        !ConvertsBackUnchanged(text, static_cast<size_t>(length), CP_UTF8, converted)) {
-        converted.clear();
-        return false;
-    }
-    return true;
+// UTF-16 to UTF-8 (or to the ANSI code page where it is UTF-8), which
+// takes neither WC_NO_BEST_FIT_CHARS nor a used-default flag (Windows
+// refuses the call with them) and holds every character.
+bool WideToUtf8Exact(const wchar_t* text, size_t length, std::string& converted) {
+    if (HasLoneSurrogate(text, length)) return false;
+    converted = WideToCodePage(text, length, CP_UTF8);
+    return !converted.empty();
 }
 
 }  // namespace
@@ -82,9 +77,7 @@ bool WideToCodePageExact(const wchar_t* text, size_t length, UINT codePage,
     if (length == 0) return true;
     if (!text) return false;
     const int wideLength = static_cast<int>(length);
-    // The ANSI code page is UTF-8 where Windows 10 is set to use it so.
-    if (codePage == CP_UTF8 || (codePage == CP_ACP && ::GetACP() == CP_UTF8))
-        return WideToUtf8Exact(text, wideLength, converted);
+    if (codePage == CP_UTF8) return WideToUtf8Exact(text, length, converted);
     // A UTF-16 unit takes at most two bytes in an ANSI code page.
     if (length > static_cast<size_t>(INT_MAX / 2)) return false;
     std::string buffer(length * 2, '\0');
@@ -92,7 +85,14 @@ bool WideToCodePageExact(const wchar_t* text, size_t length, UINT codePage,
     const int count =
         ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, wideLength, &buffer[0],
                               static_cast<int>(buffer.size()), nullptr, &usedDefault);
-    if (count <= 0 || usedDefault) return false;
+    if (count <= 0) {
+        // Of the ANSI code pages only UTF-8 (where Windows 10 is set to use
+        // it) refuses the flags.
+        const DWORD error = ::GetLastError();
+        const bool refused = error == ERROR_INVALID_FLAGS || error == ERROR_INVALID_PARAMETER;
+        return codePage == CP_ACP && refused && WideToUtf8Exact(text, length, converted);
+    }
+    if (usedDefault) return false;
     buffer.resize(static_cast<size_t>(count));
     converted.swap(buffer);
     return true;

@@ -60,7 +60,11 @@ const ExactCase ExactCases[] = {
     {"OmegaIn1253", 1253, L"\u03A9", "\xD9"},
     {"OmegaInShiftJis", 932, L"x\u03A9", "x\x83\xB6"},
     {"OmegaInUtf8", CP_UTF8, L"\u03A9", "\xCE\xA9"},
-    {"LoneSurrogateInUtf8", CP_UTF8, L"a\xD800", std::nullopt},
+    {"PairOfSurrogatesInUtf8", CP_UTF8, L"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+    {"LoneHighSurrogateInUtf8", CP_UTF8, L"a\xD800", std::nullopt},
+    {"HighSurrogateBeforeALetterInUtf8", CP_UTF8, L"\xD800" L"a", std::nullopt},
+    {"LoneLowSurrogateInUtf8", CP_UTF8, L"a\xDC00" L"b", std::nullopt},
+    {"TwoHighSurrogatesInUtf8", CP_UTF8, L"\xD800\xD800\xDC00", std::nullopt},
 };
 
 class ExactConversion : public ::testing::TestWithParam<ExactCase> {};
