@@ -80,6 +80,18 @@ TEST_P(ExactConversion, GivesTheTextAsItIsOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(, ExactConversion, ::testing::ValuesIn(ExactCases), CaseName());
 
+// Only the length given counts: a high surrogate that ends it is lone, even
+// where its partner follows (the next entry of a list read in one piece).
+TEST(ExactConversionLength, AHighSurrogateAtTheEndIsLone) {
+    const std::wstring pair = L"a\xD83D\xDE00";
+    std::string converted;
+    EXPECT_FALSE(WideToCodePageExact(pair.c_str(), 2, CP_UTF8, converted));
+    EXPECT_TRUE(WideToCodePageExact(pair.c_str(), 3, CP_UTF8, converted));
+    EXPECT_EQ("a\xF0\x9F\x98\x80", converted);
+    EXPECT_TRUE(WideToCodePageExact(pair.c_str(), 1, 1252, converted));
+    EXPECT_EQ("a", converted);
+}
+
 // The ANSI code page of the prefix, 1252: the omega has only its best fit
 // there, which the plain conversion gives without a word.
 TEST(ExactAnsiConversion, RefusesWhatTheAnsiCodePageHoldsOnlyAsABestFit) {
