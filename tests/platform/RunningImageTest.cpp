@@ -3,6 +3,7 @@
 // each; a library that the loader relocated; a probe program whose file is
 // swapped while it is started suspended; and the hold of a proved file
 // against the rename, deletion and writing of other programs.
+#include "CodePageText.h"
 #include "MappedImageProof.h"
 #include "NamedCases.h"
 #include "RunningImage.h"
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -225,6 +227,8 @@ const FileCase FileCases[] = {
      false, ERROR_BAD_EXE_FORMAT},
 };
 
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
+
 class OwnImageAgainst : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(OwnImageAgainst, ProvesOnlyItsOwnBytes) {
@@ -247,6 +251,23 @@ TEST_P(OwnImageAgainst, ProvesOnlyItsOwnBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, OwnImageAgainst, ::testing::ValuesIn(FileCases), CaseName());
+
+// The mapped headers name the image base of the file, or the address the
+// image was loaded at: a file of another base, compared for a load at that
+// base (so that its relocations change nothing), is not the mapped image.
+TEST(OwnImage, IsNotProvedByAFileOfAnotherBaseAsIfLoadedThere) {
+    ScratchFolder folder("otherbase");
+    const std::string path = folder / "image.exe";
+    std::string bytes = ReadFileBytes(OwnPath());
+    const FilePlaces places(bytes);
+    const size_t at = places.optional + offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase);
+    const DWORD otherBase = Dword(bytes, at) + 0x10000;
+    SetDword(bytes, at, otherBase);
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    const FileHandle opened = OpenForReading(path);
+    EXPECT_FALSE(FileMatchesMappedImage(opened.Get(), ::GetModuleHandleA(nullptr), otherBase));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_INVALID), ::GetLastError());
+}
 
 // The program's own image is proved: its file held for reading alone, under
 // the name it was started by.
@@ -336,6 +357,8 @@ const SwapCase SwapCases[] = {
     {"NoFile", nullptr, ERROR_FILE_NOT_FOUND},
 };
 
+void PrintTo(const SwapCase& c, std::ostream* out) { *out << c.name; }
+
 class SwappedProbe : public ::testing::TestWithParam<SwapCase> {};
 
 TEST_P(SwappedProbe, ProvesItsImageOnlyFromTheSameBytes) {
@@ -356,6 +379,23 @@ TEST_P(SwappedProbe, ProvesItsImageOnlyFromTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, SwappedProbe, ::testing::ValuesIn(SwapCases), CaseName());
+
+// A program whose name the ANSI code page holds only as a best fit ("O" for
+// the Greek capital omega, in code page 1252) is refused: its ANSI name
+// would open another file. The probe is started by its short name.
+TEST(ProbeUnderAnOmegaName, IsRefusedAsNotHeldExactly) {
+    ScratchFolder folder("omegaprobe");
+    const std::wstring wideFolder = Widen(folder.Path()) + L"\\srv\u03A9";
+    ASSERT_TRUE(::CreateDirectoryW(wideFolder.c_str(), nullptr));
+    const std::wstring wideCopy = wideFolder + L"\\probe.exe";
+    ASSERT_TRUE(::CopyFileW(Widen(Probe).c_str(), wideCopy.c_str(), TRUE));
+    wchar_t shortCopy[MAX_PATH];
+    const DWORD length = ::GetShortPathNameW(wideCopy.c_str(), shortCopy, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    const std::string command = "\"" + Narrow(std::wstring(shortCopy, length)) + "\" prove";
+    ASSERT_EQ(std::string::npos, command.find('?')) << command;
+    EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, RunProcess(command));
+}
 
 // While the probe holds its proved file, this process can neither rename,
 // delete nor write it; once the probe has let go and ended, it can.
