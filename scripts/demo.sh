@@ -102,7 +102,7 @@ elif [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "The message box: skipped, as there is no display (DISPLAY is not set): Wine had nowhere to show it" \
        "and it returned at once. With a display it shows the outcome and waits for a click."
 else
-  echo "The message box: shown on the display ${DISPLAY:-$WAYLAND_DISPLAY}; the run ended when it was closed."
+  echo "The message box: shown on the display ${DISPLAY:-${WAYLAND_DISPLAY:-}}; the run ended when it was closed."
 fi
 echo
 echo "Log (C:\\SxsMender\\sxsmender.log):"
