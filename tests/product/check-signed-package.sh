@@ -27,12 +27,13 @@ openssl req -x509 -newkey rsa:2048 -days 30 -subj "$signer" -addext extendedKeyU
   -keyout "$scratch/key.pem" -out "$scratch/cert.pem" -passout pass:throw-away >/dev/null 2>&1 ||
   { echo "openssl could not make the certificate"; exit 1; }
 
-# Runs scripts/package.sh into $1 with SOURCE_DATE_EPOCH fixed; the further
-# arguments are variables for it (NAME=value). Its output goes to $1.out.
+# Runs scripts/package.sh into $1 with SOURCE_DATE_EPOCH fixed and no
+# signing but what the further arguments give it (NAME=value). Its output
+# goes to $1.out.
 package_into() {
   local dist=$1
   shift
-  env SOURCE_DATE_EPOCH=$epoch SXS_DIST="$dist" \
+  env -u SXS_SIGN_CERT -u SXS_SIGN_KEY -u SXS_SIGN_PASS -u SXS_TIMESTAMP_URL SOURCE_DATE_EPOCH=$epoch SXS_DIST="$dist" \
     SXS_BUILD="$(dirname "$(dirname "$(dirname "$shipped")")")" "$@" \
     bash "$source_tree/scripts/package.sh" >"$dist.out" 2>&1
 }
