@@ -10,10 +10,11 @@ export SXS_TMP=${SXS_TMP:-/tmp}
 sxs_log() { printf '== %s\n' "$*" >&2; }
 
 # Installs the cross toolchain, Wine, CMake, GoogleTest, the X server of the
-# display tests (Xvfb) and zip/unzip for the release when missing.
+# display tests (Xvfb), zip/unzip for the release, osslsigncode for its
+# signature and openssl for the tests' throw-away certificate when missing.
 sxs_install() {
   local packages=(wine wine32:i386 g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix
-                  binutils-mingw-w64-i686 cmake make googletest xvfb zip unzip)
+                  binutils-mingw-w64-i686 cmake make googletest xvfb zip unzip osslsigncode openssl)
   local missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
