@@ -16,6 +16,7 @@
 #include "SupportArticle.h"
 #include "WindowStation.h"
 #include "WindowsVersion.h"
+#include "Wow64Entry.h"
 
 #include <cstring>
 #include <exception>
@@ -330,6 +331,7 @@ int RunSxsMender(HINSTANCE instance, RepairFunction repair) {
                   static_cast<int>(least & 0xFFFF));
     }
 
+    LogWow64SystemFolder();
     CheckMsxmlRegistration();
 
     int result = RunGuardedRepair(repair);
