@@ -200,9 +200,14 @@ TEST_P(Wow64Run, RepairsTheStoreAndRegistersThroughThe32BitView) {
     EXPECT_FALSE(Log().Entries().empty()) << "the 32-bit view's logging settings were not read";
     EXPECT_FALSE(PathExists(decoyLog_)) << "the 64-bit view's logging settings were read";
 
-    EXPECT_TRUE(Logged("Info 358 SxsMender runs as a 32-bit program on 64-bit Windows: its "
-                       "system folder 'C:\\windows\\system32' stands for "
-                       "'C:\\windows\\syswow64'."));
+    // Once, before the registration check's first entry.
+    const std::vector<std::string> rows = Log().Rows();
+    const std::string wow64Row =
+        "Info 358 SxsMender runs as a 32-bit program on 64-bit Windows: its system folder "
+        "'C:\\windows\\system32' stands for 'C:\\windows\\syswow64'.";
+    EXPECT_EQ(1, std::count(rows.begin(), rows.end(), wow64Row));
+    const auto check = std::find(rows.begin(), rows.end(), "Info 212 Checking MSXML4 TypeLib GUIDs.");
+    EXPECT_LT(std::find(rows.begin(), rows.end(), wow64Row), check);
     EXPECT_EQ(GetParam().xpStore, LoggedLine(334)) << "the critical test";
     EXPECT_EQ(!GetParam().xpStore, LoggedLine(140)) << "the entry of a store of other names";
 }
