@@ -12,6 +12,7 @@
 #include "StructuredException.h"
 #include "SupportArticle.h"
 #include "WindowStation.h"
+#include "Wow64Entry.h"
 
 #include <exception>
 #include <string>
@@ -102,6 +103,7 @@ int RunSxsMender(HINSTANCE instance, RepairFunction repair) {
                   static_cast<int>(least & 0xFFFF));
     }
 
+    LogWow64SystemFolder();
     CheckMsxmlRegistration();
 
     int result = RunGuardedRepair(repair);

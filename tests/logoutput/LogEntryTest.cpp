@@ -506,17 +506,33 @@ TEST_F(LogEntryTest, UnopenableLogFileCostsOneEntryAndSwitchesTheLogOff) {
     }
 }
 
+// A reader holds the log without sharing writes; it lets go when the entry's
+// first open has been refused, and the open is tried again.
+HANDLE g_briefReader = INVALID_HANDLE_VALUE;
+int g_refusedOpens = 0;
+HANDLE WINAPI OpenLettingTheReaderGo(LPCSTR path, DWORD access, DWORD share,
+                                     LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                     DWORD flags, HANDLE model) {
+    const HANDLE file = ::CreateFileA(path, access, share, security, disposition, flags, model);
+    if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+        ++g_refusedOpens;
+        if (g_briefReader != INVALID_HANDLE_VALUE) ::CloseHandle(g_briefReader);
+        g_briefReader = INVALID_HANDLE_VALUE;
+        ::SetLastError(ERROR_SHARING_VIOLATION);
+    }
+    return file;
+}
+
 TEST_F(LogEntryTest, BriefLockIsAbsorbedByTheRetries) {
     LogMessage(LogSeverity::Info, L"C", Source, 1, L"first");
-    HANDLE reader = ::CreateFileA(logPath_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    g_briefReader = ::CreateFileA(logPath_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, reader);
-    std::thread closer([reader] {
-        ::Sleep(250);
-        ::CloseHandle(reader);
-    });
+    ASSERT_NE(INVALID_HANDLE_VALUE, g_briefReader);
+    g_refusedOpens = 0;
+    GetLogSystemCalls().createFile = OpenLettingTheReaderGo;
     LogMessage(LogSeverity::Info, L"C", Source, 2, L"second");
-    closer.join();
+    EXPECT_EQ(1, g_refusedOpens) << "the reader held the log at the first open";
+    EXPECT_EQ(INVALID_HANDLE_VALUE, g_briefReader);
     EXPECT_EQ((std::vector<std::wstring>{L"first", L"second"}), Messages());
     EXPECT_EQ(15u, g_logSettings.severityMask);
 }
