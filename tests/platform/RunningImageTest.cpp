@@ -119,6 +119,30 @@ const FileCase FileCases[] = {
          return ChangeByte(own, text.PointerToRawData + text.Misc.VirtualSize - 1);
      },
      false, ERROR_FILE_INVALID},
+    // Past the code's virtual size, in its last page: the loader maps the
+    // file's bytes there too, into executable memory.
+    {"CodeSlackByte",
+     [](const std::string& own) {
+         const IMAGE_SECTION_HEADER text = FilePlaces(own).Section(".text");
+         EXPECT_LT(text.Misc.VirtualSize, text.SizeOfRawData);
+         EXPECT_NE(0u, text.Misc.VirtualSize % 0x1000);
+         return ChangeByte(own, text.PointerToRawData + text.Misc.VirtualSize);
+     },
+     false, ERROR_FILE_INVALID},
+    // The run-time's lists of initializers and the thread callbacks, which are
+    // called before main, lie in a writable section that nobody writes.
+    {"StartupListByte",
+     [](const std::string& own) {
+         const IMAGE_SECTION_HEADER crt = FilePlaces(own).Section(".CRT");
+         return ChangeByte(own, crt.PointerToRawData + crt.Misc.VirtualSize / 2);
+     },
+     false, ERROR_FILE_INVALID},
+    {"ThreadLocalTemplateByte",
+     [](const std::string& own) {
+         const IMAGE_SECTION_HEADER tls = FilePlaces(own).Section(".tls");
+         return ChangeByte(own, tls.PointerToRawData);
+     },
+     false, ERROR_FILE_INVALID},
     {"ReadOnlyDataByte",
      [](const std::string& own) {
          const IMAGE_SECTION_HEADER data = FilePlaces(own).Section(".rdata");
