@@ -48,6 +48,7 @@ constexpr int32_t OrphanedCatalogDeletedElsewhere = 319;
 constexpr int32_t OrphanedCatalogWouldBeDeleted = 320;
 constexpr int32_t OrphanedCatalogNotDeleted = 322;
 constexpr int32_t CriticalFilesMissing = 334;
+constexpr int32_t Wow64SystemFolder = 358;
 constexpr int32_t Result = 419;
 constexpr int32_t VerifyResult = 421;  // the result of a run that changed nothing (/verify)
 constexpr int32_t WindowStationNotVisible = 424;

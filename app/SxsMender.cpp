@@ -12,6 +12,7 @@
 #include "StructuredException.h"
 #include "SupportArticle.h"
 #include "WindowStation.h"
+#include "Wow64Entry.h"
 
 #include <exception>
 #include <string>
@@ -122,6 +123,7 @@ int RunSxsMender(HINSTANCE instance, RepairFunction repair, const RunOptions& op
                   static_cast<int>(least & 0xFFFF));
     }
 
+    LogWow64SystemFolder();
     const bool registrationWhole = CheckMsxmlRegistration(
         options.verify ? RegistrationAction::ReportOnly : RegistrationAction::Repair);
 

@@ -3,6 +3,7 @@
 // check logs its entry and the run goes on to its end with the store's exit
 // code (0); where it cannot, the run ends with 20, its entry logged first.
 #include "BrokenRegistrationRun.h"
+#include "NamedCases.h"
 
 namespace {
 
@@ -71,9 +72,6 @@ TEST_P(EndingRegistration, IsLoggedAndEndsWithAnHonestCode) {
     EXPECT_EQ(c.lastEntry, rows.back().substr(0, c.lastEntry.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachEnding, EndingRegistration, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<EndingCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EachEnding, EndingRegistration, ::testing::ValuesIn(Cases), CaseName());
 
 }  // namespace

@@ -2,6 +2,8 @@
 // /verify checks and changes nothing, /quiet repairs and shows nothing, /?
 // and an argument the program does not know show the usage and do nothing
 // else, whatever the case of the switch and whether it starts with / or -.
+// Built twice: for the shipped file, and for the signed release's
+// (SXS_SWITCHES_OF_SIGNED_EXE), which signed_package_check leaves behind.
 #include "FileHolderProcess.h"
 #include "NamedCases.h"
 #include "ShippedRun.h"
@@ -65,6 +67,10 @@ protected:
     void SetUp() override {
         ShippedRun::SetUp();
         if (HasFatalFailure()) return;
+#ifdef SXS_SWITCHES_OF_SIGNED_EXE
+        // The signed release's file in place of the shipped one.
+        ASSERT_TRUE(::CopyFileA(SXS_SIGNED_EXE, exe_.c_str(), FALSE)) << SXS_SIGNED_EXE;
+#endif
         ASSERT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""))
             << "registration not whole before the test";
         RemovePath(OpenedUrlsFile());

@@ -14,6 +14,7 @@
 #include "FailingFolderLookup.h"
 #include "Logging.h"
 #include "MsxmlUtil.h"
+#include "SystemFunctionCalls.h"
 #include "SystemLibrary.h"
 
 #include <windows.h>
