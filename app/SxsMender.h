@@ -2,6 +2,7 @@
 // repair, from module start to the exit code and the message box.
 #pragma once
 
+#include "CommandLine.h"
 #include "RepairResult.h"
 
 #include <windows.h>
@@ -9,6 +10,10 @@
 using RepairFunction = RepairResult (*)(const char* commandLine);
 
 // The whole run, from module start to the exit code. `repair` is the repair
-// procedure (RunManifestRepair); tests give a stand-in that fails in chosen
-// ways.
-int RunSxsMender(HINSTANCE instance, RepairFunction repair);
+// procedure (RunManifestRepair, or VerifyManifests for /verify); tests give a
+// stand-in that fails in chosen ways. `options` are the run's switches: with
+// /verify the registration check only reports, the log is only appended to,
+// a registration that is not whole raises the result to at least 1, and the
+// outcome says that nothing was changed; with /quiet nothing is shown. The
+// usage (/?) is no run: the caller shows it before.
+int RunSxsMender(HINSTANCE instance, RepairFunction repair, const RunOptions& options = {});

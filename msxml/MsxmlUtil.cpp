@@ -270,10 +270,16 @@ void Reregister() {
 
 }  // namespace
 
-void CheckMsxmlRegistration() {
+bool CheckMsxmlRegistration(RegistrationAction action) {
     // Nothing to gather: LogMessage itself makes no entry whose severity is off.
     LogMessage(LogSeverity::Info, MsxmlUtilCategory, MsxmlUtilSourceFile,
                MsxmlUtilEntry::CheckingTypeLibGuids, L"Checking MSXML4 TypeLib GUIDs.");
-    if (TypeLibraryRegistrationIsWhole()) return;
-    Reregister();
+    if (TypeLibraryRegistrationIsWhole()) return true;
+    if (action == RegistrationAction::ReportOnly)
+        LogMessage(LogSeverity::Warning, MsxmlUtilCategory, MsxmlUtilSourceFile,
+                   MsxmlUtilEntry::WouldReregister,
+                   L"Would re-register msxml4.dll; /verify changes nothing.");
+    else
+        Reregister();
+    return false;
 }

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "winmain-escape") == 0) {
         GetSystemFunctionCalls().getProcAddress = NoVersionFunctions;
         shell.messageBox = RunOutOfMemoryInTheBox;
-        return WinMain(self, nullptr, ::GetCommandLineA(), SW_SHOWNORMAL);
+        return WinMain(self, nullptr, const_cast<char*>(""), SW_SHOWNORMAL);  // no arguments
     }
     for (const StandIn& standIn : StandIns)
         if (std::strcmp(argv[1], standIn.name) == 0) return RunSxsMender(self, standIn.repair);
