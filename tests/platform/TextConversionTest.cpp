@@ -3,6 +3,7 @@
 // from the system's by a thread locale of another one.
 #include "CodePageText.h"
 #include "NamedCases.h"
+#include "RussianThreadLocale.h"
 #include "TextConversion.h"
 
 #include <gtest/gtest.h>
@@ -109,23 +110,6 @@ TEST(ExactAnsiConversion, RefusesWhatTheAnsiCodePageHoldsOnlyAsABestFit) {
     EXPECT_TRUE(WideToAnsiExact(L"C:\\caf\u00E9", converted));
     EXPECT_EQ("C:\\caf\xE9", converted);
 }
-
-// The calling thread's locale, Russian (ANSI code page 1251) for the life of
-// the object and the one before again afterwards.
-class RussianThreadLocale {
-public:
-    RussianThreadLocale() : saved_(::GetThreadLocale()) {
-        set_ = ::SetThreadLocale(MAKELCID(MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT), SORT_DEFAULT));
-    }
-    ~RussianThreadLocale() { ::SetThreadLocale(saved_); }
-    RussianThreadLocale(const RussianThreadLocale&) = delete;
-    RussianThreadLocale& operator=(const RussianThreadLocale&) = delete;
-    bool Set() const { return set_ != FALSE; }
-
-private:
-    const LCID saved_;
-    BOOL set_ = FALSE;
-};
 
 TEST(TextConversionCodePage, TheThreadsCodePageIsTheThreadLocalesAndTheAnsiOneTheSystems) {
     ASSERT_NE(1251u, ::GetACP()) << "the system's ANSI code page is the thread locale's";
