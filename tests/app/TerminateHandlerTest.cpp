@@ -24,4 +24,18 @@ TEST(ProgramTerminateHandler, LogsTheAbortedRunAndEndsWithResult20) {
     EXPECT_EQ(expected, logging.Rows());
 }
 
+// The process ends without telling the DLLs it has loaded (the component
+// that failed among them): none runs code of its own after the abort.
+TEST(ProgramTerminateHandler, EndsWithoutADetachCallToALoadedDll) {
+    ScratchFolder folder("terminate-detach");
+    const std::string dll = folder / "detach_marker.dll";
+    ASSERT_TRUE(::CopyFileA(SXS_TEST_BIN "\\app\\detach_marker.dll", dll.c_str(), FALSE));
+    const ChildLogging logging("terminate_probe.exe", folder / "terminate.log");
+    const int exitCode =
+        RunProcess("\"" SXS_TEST_BIN "\\app\\terminate_probe.exe\" \"" + dll + "\"");
+    EXPECT_EQ(20, exitCode);
+    EXPECT_EQ(1u, logging.Rows().size());
+    EXPECT_FALSE(PathExists(dll + ".detached")) << "the DLL was told the process ends";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // left out, against values of the machine's Environment key that the tests
 // set for themselves.
 #include "MachineEnvironment.h"
+#include "RussianThreadLocale.h"
 #include "SavedVariables.h"
 #include "TestSupport.h"
 
@@ -117,6 +118,7 @@ TEST_F(MachineVariables, ListEntriesExpandOneByOne) {
         {"expandable", "%SxsPlain%;;%SxsUserOnly%\\bin;%SxsTwice%;C:\\last;", REG_EXPAND_SZ,
          {"C:\\plain", "C:\\plain", "C:\\plain", "C:\\last"}},
         {"plain", "%SxsPlain%;C:\\last", REG_SZ, {"%SxsPlain%", "C:\\last"}},
+        {"plain with empty entries", ";C:\\first;;C:\\last;", REG_SZ, {"C:\\first", "C:\\last"}},
         {"an expandable value in two entries", "%SxsNested%;%SxsNested%", REG_EXPAND_SZ,
          {WindowsFolder().substr(0, 2) + "\\nested", WindowsFolder().substr(0, 2) + "\\nested"}},
         {"one entry", "C:\\only", REG_EXPAND_SZ, {"C:\\only"}},
@@ -194,6 +196,22 @@ TEST_F(MachineVariables, TextTheCodePageHoldsOnlyAsABestFitIsUnusable) {
     RemovePath(twin);
 }
 
+// The ANSI code page is the system's, whatever the locale of the thread that
+// reads: a Path entry or a value that only the thread's code page (1251
+// here) holds is left out, and one that only the system's holds is used.
+TEST_F(MachineVariables, TheSystemsCodePageDecidesWhateverTheThreadsLocale) {
+    ASSERT_EQ(1252u, ::GetACP());
+    const SavedMachineVariable zhe("SxsZhe"), latin("SxsLatin"), list("SxsList");
+    SetWide("SxsZhe", L"C:\\\u0416", REG_SZ);
+    SetWide("SxsLatin", L"C:\\caf\u00E9", REG_SZ);
+    const RussianThreadLocale locale;
+    ASSERT_TRUE(locale.Set());
+    SetWide("SxsList", L"C:\\\u0416;C:\\caf\u00E9", REG_SZ);
+    EXPECT_EQ(std::vector<std::string>{"C:\\caf\xE9"}, ReadMachineVariableList("SxsList"));
+    SetWide("SxsList", L"%SxsZhe%;C:\\\u0416;%SxsLatin%", REG_EXPAND_SZ);
+    EXPECT_EQ(std::vector<std::string>{"C:\\caf\xE9"}, ReadMachineVariableList("SxsList"));
+}
+
 // The most that LoadLibraryA takes: its ANSI path goes through the thread's
 // static UTF-16 buffer of MAX_PATH + 1 units, so a path of MAX_PATH
 // characters loads and one of MAX_PATH + 1 fails with
@@ -238,6 +256,13 @@ TEST_F(MachineVariables, ExpansionStopsPastTheLongestPathTheLoaderTakes) {
         EXPECT_EQ(c.usable, ExpandMachineVariables(c.text, expanded));
         EXPECT_EQ(c.usable ? expected : std::string(), expanded);
     }
+    // A value that adds nothing at the bound leaves the text usable.
+    const SavedMachineVariable empty("SxsEmpty");
+    empty.Set("");
+    longValue.Set(Filled(MAX_PATH));
+    std::string expanded = "unchanged";
+    EXPECT_TRUE(ExpandMachineVariables("%SxsLong%%SxsEmpty%", expanded));
+    EXPECT_EQ(Filled(MAX_PATH), expanded);
     // An entry of a list the same: past the bound it is left out.
     const SavedMachineVariable list("SxsList");
     longValue.Set(Filled(MAX_PATH + 1));

@@ -19,6 +19,7 @@ struct StoredValue {
     const char* name;
     DWORD type;
     std::wstring bytes;  // as stored, a terminating NUL only where written
+    size_t cut = 0;      // bytes left off the end: an odd size leaves half a unit
 };
 
 // The value of the name and type of a case, and what each read gives.
@@ -43,6 +44,10 @@ const ReadCase ReadCases[] = {
     {"NoNul", {"NoNul", REG_SZ, L"C:\\nonul"}, L"C:\\nonul", "C:\\nonul", 0, 0},
     {"UpToTheFirstNul", {"UpToTheFirstNul", REG_SZ, std::wstring(L"C:\\a\0C:\\b\0", 10)},
      L"C:\\a", "C:\\a", 0, 0},
+    // A writer that counted one byte short: the last unit's low byte, all a
+    // Latin letter has, still counts, so the text names the same file.
+    {"OddSizeKeepsTheLastLetter", {"Odd", REG_SZ, std::wstring(L"C:\\msxml4.dll", 13), 1},
+     L"C:\\msxml4.dll", "C:\\msxml4.dll", 0, 0},
     {"TheDefaultValue", {"", REG_SZ, std::wstring(L"C:\\default", 11)}, L"C:\\default",
      "C:\\default", 0, 0},
     {"LatinOfTheCodePage", {"Latin", REG_SZ, std::wstring(L"C:\\caf\u00E9", 8)},
@@ -80,7 +85,8 @@ protected:
         ASSERT_EQ(ERROR_SUCCESS,
                   ::RegSetValueExW(key_.Get(), name.c_str(), 0, value.type,
                                    reinterpret_cast<const BYTE*>(value.bytes.data()),
-                                   static_cast<DWORD>(value.bytes.size() * sizeof(wchar_t))));
+                                   static_cast<DWORD>(value.bytes.size() * sizeof(wchar_t) -
+                                                      value.cut)));
     }
 
     std::string path_;

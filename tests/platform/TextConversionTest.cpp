@@ -4,6 +4,7 @@
 // one, and every kind of UTF-16 unit.
 #include "CodePageText.h"
 #include "NamedCases.h"
+#include "RussianThreadLocale.h"
 #include "TextConversion.h"
 
 #include <gtest/gtest.h>
@@ -63,10 +64,15 @@ const ExactCase ExactCases[] = {
     {"OmegaInShiftJis", 932, L"x\u03A9", "x\x83\xB6"},
     {"OmegaInUtf8", CP_UTF8, L"\u03A9", "\xCE\xA9"},
     {"PairOfSurrogatesInUtf8", CP_UTF8, L"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+    {"LastPairOfSurrogatesInUtf8", CP_UTF8, L"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
     {"LoneHighSurrogateInUtf8", CP_UTF8, L"a\xD800", std::nullopt},
     {"HighSurrogateBeforeALetterInUtf8", CP_UTF8, L"\xD800" L"a", std::nullopt},
     {"LoneLowSurrogateInUtf8", CP_UTF8, L"a\xDC00" L"b", std::nullopt},
     {"TwoHighSurrogatesInUtf8", CP_UTF8, L"\xD800\xD800\xDC00", std::nullopt},
+    // A code page that takes neither flag, and one that does not exist: the
+    // conversion fails, and no other code page stands in.
+    {"Utf7TakesNoFlags", CP_UTF7, L"a", std::nullopt},
+    {"UnknownCodePage", 12345, L"a", std::nullopt},
 };
 
 class ExactConversion : public ::testing::TestWithParam<ExactCase> {};
@@ -106,23 +112,6 @@ TEST(ExactAnsiConversion, RefusesWhatTheAnsiCodePageHoldsOnlyAsABestFit) {
     EXPECT_TRUE(WideToAnsiExact(L"C:\\caf\u00E9", converted));
     EXPECT_EQ("C:\\caf\xE9", converted);
 }
-
-// The calling thread's locale, Russian (ANSI code page 1251) for the life of
-// the object and the one before again afterwards.
-class RussianThreadLocale {
-public:
-    RussianThreadLocale() : saved_(::GetThreadLocale()) {
-        set_ = ::SetThreadLocale(MAKELCID(MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT), SORT_DEFAULT));
-    }
-    ~RussianThreadLocale() { ::SetThreadLocale(saved_); }
-    RussianThreadLocale(const RussianThreadLocale&) = delete;
-    RussianThreadLocale& operator=(const RussianThreadLocale&) = delete;
-    bool Set() const { return set_ != FALSE; }
-
-private:
-    const LCID saved_;
-    BOOL set_ = FALSE;
-};
 
 TEST(TextConversionCodePage, TheThreadsCodePageIsTheThreadLocalesAndTheAnsiOneTheSystems) {
     ASSERT_NE(1251u, ::GetACP()) << "the system's ANSI code page is the thread locale's";
@@ -188,6 +177,21 @@ TEST(WideToUtf8, ThreeBytesPerUnitIsEnough) {
     std::wstring text;
     for (int i = 0; i < 1000; ++i) text += (i % 2) ? wchar_t(0x20AC) : wchar_t(0xDC00);
     EXPECT_EQ(3000u, WideToUtf8(text).size());
+// The exact conversion into the ANSI code page is into the system's too, not
+// the thread's: a path names the same file whatever the thread's locale.
+TEST(TextConversionCodePage, TheExactAnsiConversionIsIntoTheSystemsCodePage) {
+    ASSERT_NE(1251u, ::GetACP()) << "the system's ANSI code page is the thread locale's";
+    const std::wstring zhe = L"C:\\\u0416";
+    const std::wstring eAcute = L"C:\\caf\u00E9";
+    const std::string systemEAcute = Narrow(eAcute);
+    ASSERT_NE(Narrow(zhe), Narrow(zhe, 1251)) << "the system's code page holds the zhe";
+    const RussianThreadLocale locale;
+    ASSERT_TRUE(locale.Set());
+    std::string converted = "unchanged";
+    EXPECT_FALSE(WideToAnsiExact(zhe, converted));
+    EXPECT_EQ("", converted);
+    EXPECT_TRUE(WideToAnsiExact(eAcute, converted));
+    EXPECT_EQ(systemEAcute, converted);
 }
 
 }  // namespace
