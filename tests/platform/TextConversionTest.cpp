@@ -177,6 +177,8 @@ TEST(WideToUtf8, ThreeBytesPerUnitIsEnough) {
     std::wstring text;
     for (int i = 0; i < 1000; ++i) text += (i % 2) ? wchar_t(0x20AC) : wchar_t(0xDC00);
     EXPECT_EQ(3000u, WideToUtf8(text).size());
+}
+
 // The exact conversion into the ANSI code page is into the system's too, not
 // the thread's: a path names the same file whatever the thread's locale.
 TEST(TextConversionCodePage, TheExactAnsiConversionIsIntoTheSystemsCodePage) {
