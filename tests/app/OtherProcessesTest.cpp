@@ -101,6 +101,19 @@ TEST_P(FileAnotherProgramIsDeleting, CountsAsDeleted) {
     EXPECT_FALSE(PathExists(path));
 }
 
+// The other program's deletion is real without any run: the file goes when
+// it lets go. (Wine opens a file whose deletion is pending, so only its end
+// shows the mark.)
+TEST_P(FileAnotherProgramIsDeleting, GoesWhenThatProgramLetsGo) {
+    const std::string path = PrepareStray(store, GetParam());
+    FileHolderProcess holder("deleting", path, "");
+    ASSERT_TRUE(holder.Ready());
+    EXPECT_TRUE(PathExists(path)) << "gone while the holder still has it";
+    holder.Release();
+    EXPECT_EQ(0, holder.Exit());
+    EXPECT_FALSE(PathExists(path));
+}
+
 INSTANTIATE_TEST_SUITE_P(, FileAnotherProgramIsDeleting, ::testing::ValuesIn(StrayCases),
                          CaseName());
 

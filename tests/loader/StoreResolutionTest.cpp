@@ -118,7 +118,8 @@ const DamageCase DamageCases[] = {
     {"Sp2LaterBuildUndamaged", RowSp2Later, Undamaged, false, -1},
 };
 
-class StoreResolution : public ShippedRun, public ::testing::WithParamInterface<DamageCase> {
+// The client beside the shipped run, with Wine's own SP1 assembly set aside.
+class ClientOfTheStore : public ShippedRun {
 protected:
     void SetUp() override {
         ShippedRun::SetUp();
@@ -129,23 +130,28 @@ protected:
                           "native,builtin");
         SetRegistryString(HKEY_CURRENT_USER, clientDefaults_ + "\\DllOverrides", "msxml4r",
                           "native,builtin");
+    }
+
+    // Every assembly but the one of `absentRow` (-1 for none), with a
+    // stand-in DLL and its correct manifest.
+    void InstallStandIns(int absentRow) {
         for (int row = 0; row < SideBySideStore::RowCount; ++row) {
-            if (row == GetParam().absentRow) continue;
+            if (row == absentRow) continue;
             store.InstallDll(row);
             ASSERT_TRUE(::CopyFileA(StandInDll.c_str(), store.DllPath(row).c_str(), FALSE));
             store.WriteCorrectManifest(row);
         }
     }
 
-    // The client of the row's assembly: the path of the DLL it loaded, or
-    // what refused it.
-    std::string Resolve(int row) const {
+    // The client of the row's assembly, loading `dll` (the assembly's own
+    // DLL when null): the path of the DLL it loaded, or what refused it.
+    std::string Resolve(int row, const char* dll = nullptr) const {
         const std::string manifest = client_ / ("client-" + std::to_string(row) + ".manifest");
         const std::string report = client_ / "report.txt";
         EXPECT_TRUE(WriteFileBytes(manifest, ClientManifest(row)));
         RemovePath(report);
         RunProcess("\"" + ClientExe + "\" \"" + manifest + "\" " +
-                   SideBySideStore::Rows[row].dll + " \"" + report + "\"");
+                   (dll ? dll : SideBySideStore::Rows[row].dll) + " \"" + report + "\"");
         return ReadFileBytes(report);
     }
 
@@ -160,6 +166,14 @@ protected:
     const std::string clientDefaults_ = "Software\\Wine\\AppDefaults\\sxs_client.exe";
     RegistrySnapshot clientSettings_{HKEY_CURRENT_USER, clientDefaults_};
     ScratchFolder client_{"sxs-client"};
+};
+
+class StoreResolution : public ClientOfTheStore, public ::testing::WithParamInterface<DamageCase> {
+protected:
+    void SetUp() override {
+        ClientOfTheStore::SetUp();
+        if (!HasFatalFailure()) InstallStandIns(GetParam().absentRow);
+    }
 };
 
 TEST_P(StoreResolution, ResolvesTheStoresOwnAssemblyAfterTheRun) {
@@ -180,5 +194,67 @@ TEST_P(StoreResolution, ResolvesTheStoresOwnAssemblyAfterTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, StoreResolution, ::testing::ValuesIn(DamageCases), CaseName());
+
+// A main assembly and the resource assembly its manifest depends on: after
+// the run has written the main manifest, a client of the main assembly that
+// loads the resource DLL by name gets it from that resource assembly's
+// folder. Wine's loader takes the highest build of the major and minor
+// version that a dependency names, so a dependency on another resource
+// assembly shows only through the DLL the client gets.
+struct DependencyCase {
+    const char* name;
+    int row;          // the main assembly
+    int resourceRow;  // the resource assembly its manifest depends on
+    int absentRow;    // a row whose assembly is not installed, or -1
+};
+
+const DependencyCase DependencyCases[] = {
+    {"Msxml40", Row40, Row40Res, -1},
+    {"Sp1", RowSp1, RowSp1Res, -1},
+    {"Sp2", RowSp2, RowSp1Res, RowSp2Later},
+    {"Sp2LaterBuild", RowSp2Later, RowSp1Res, -1},
+};
+
+class ResourceThroughDependency : public ClientOfTheStore,
+                                  public ::testing::WithParamInterface<DependencyCase> {
+protected:
+    void SetUp() override {
+        ClientOfTheStore::SetUp();
+        if (!HasFatalFailure()) InstallStandIns(GetParam().absentRow);
+    }
+};
+
+TEST_P(ResourceThroughDependency, LoadsTheResourceDllOfTheAssemblyTheManifestNames) {
+    const int row = GetParam().row;
+    RemovePath(store.ManifestPath(row));
+    const int result = Run();
+    EXPECT_TRUE(result == 0 || result == 1) << result;
+    EXPECT_TRUE(store.ManifestCorrect(row));
+    EXPECT_EQ(Lower(SideBySideStore::DllPath(GetParam().resourceRow)),
+              Lower(Resolve(row, "msxml4r.dll")));
+}
+
+INSTANTIATE_TEST_SUITE_P(, ResourceThroughDependency, ::testing::ValuesIn(DependencyCases),
+                         CaseName());
+
+// What Wine's loader lets through and Windows' refuses: a manifest whose own
+// identity is not the one it was found by (another name, architecture or
+// public key token, or a higher build or revision than its file name says).
+// Each built-in manifest names, as its own identity, the assembly a client
+// asks for.
+TEST(BuiltInManifests, NameTheAssemblyOfTheirRowAsTheirOwnIdentity) {
+    for (int row = 0; row < SideBySideStore::RowCount; ++row) {
+        SCOPED_TRACE(SideBySideStore::Rows[row].folder);
+        const std::string bytes = SideBySideStore::EmbeddedManifest(row);
+        const size_t start = bytes.find("<assemblyIdentity ");
+        ASSERT_NE(std::string::npos, start);
+        const size_t end = bytes.find("/>", start);
+        ASSERT_NE(std::string::npos, end);
+        EXPECT_EQ(std::string("<assemblyIdentity type=\"win32\" name=\"") + Dependencies[row].name +
+                      "\" version=\"" + Dependencies[row].version +
+                      "\" processorArchitecture=\"x86\" publicKeyToken=\"6bd6b9abf345378f\"/>",
+                  bytes.substr(start, end + 2 - start));
+    }
+}
 
 }  // namespace

@@ -108,6 +108,11 @@ private:
     std::string server_;
 };
 
+// The run's word on where its system folder really is.
+const std::string Wow64Row =
+    "Info 358 SxsMender runs as a 32-bit program on 64-bit Windows: its system folder "
+    "'C:\\windows\\system32' stands for 'C:\\windows\\syswow64'.";
+
 std::string PlantedMsxml() { return std::string(SXS_TEST_BIN) + "\\e2e\\planted\\msxml4.dll"; }
 
 TEST(Wow64Facts, TheProcessRunsUnderWow64AndItsSystemFolderStandsForSysWow64) {
@@ -202,9 +207,7 @@ TEST_P(Wow64Run, RepairsTheStoreAndRegistersThroughThe32BitView) {
 
     // Once, before the registration check's first entry.
     const std::vector<std::string> rows = Log().Rows();
-    const std::string wow64Row =
-        "Info 358 SxsMender runs as a 32-bit program on 64-bit Windows: its system folder "
-        "'C:\\windows\\system32' stands for 'C:\\windows\\syswow64'.";
+    const std::string& wow64Row = Wow64Row;
     EXPECT_EQ(1, std::count(rows.begin(), rows.end(), wow64Row));
     const auto check = std::find(rows.begin(), rows.end(), "Info 212 Checking MSXML4 TypeLib GUIDs.");
     EXPECT_LT(std::find(rows.begin(), rows.end(), wow64Row), check);
@@ -213,5 +216,23 @@ TEST_P(Wow64Run, RepairsTheStoreAndRegistersThroughThe32BitView) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Wow64Run, ::testing::ValuesIn(VersionCases), CaseName());
+
+// The word is an info entry of the run's own, as the repair's entries are:
+// with info entries alone switched on it is there, in the run's category and
+// from its source file.
+class Wow64RunWithInfoAlone : public ShippedRun {};
+
+TEST_F(Wow64RunWithInfoAlone, LogsTheWordAsTheRunsOwnInfoEntry) {
+    LogEverything().SetSeverities(0, 0, 1, 0);
+    store.InstallAll();
+    EXPECT_EQ(0, Run());
+    std::vector<ChildLogEntry> words;
+    for (const ChildLogEntry& entry : Log().Entries())
+        if (entry.line == 358) words.push_back(entry);
+    ASSERT_EQ(1u, words.size());
+    EXPECT_EQ(Wow64Row, LogRow(words[0]));
+    EXPECT_EQ("SxsMender", words[0].category);
+    EXPECT_EQ(".\\SxsMender", words[0].sourceFile);
+}
 
 }  // namespace
