@@ -1,4 +1,5 @@
 #include "ManifestRepair.h"
+#include "ReregistrationChild.h"
 #include "RunEnding.h"
 #include "SxsMender.h"
 #include "SystemLibrary.h"
@@ -12,8 +13,17 @@
 // (msxml/MsxmlUtil.cpp), runs the repair of the store (ManifestRepair.cpp,
 // which changes its files through StoreFiles.cpp and FileOperations.cpp) and
 // shows the outcome, which is also the exit code (RepairResult.h).
+//
+// Started again by a run to re-register MSXML 4 in a process of its own, it
+// does only that (msxml/ReregistrationChild.cpp).
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RestrictDllSearchToSystemFolder();
+    ReregistrationRequest request;
+    switch (ReadReregistrationRequest(::GetCommandLineA(), request)) {
+    case ReregistrationAsk::Asked: RunReregistrationProcess(instance, request);
+    case ReregistrationAsk::Refused: return ReregistrationRefusedExitCode;
+    case ReregistrationAsk::NotAsked: break;
+    }
     SetRunEndingHandlers();
     try {
         return RunSxsMender(instance, RunManifestRepair);

@@ -6,6 +6,7 @@
 #include "MessageText.h"
 #include "ModuleObject.h"
 #include "MsxmlUtil.h"
+#include "ReregistrationProcess.h"
 #include "RepairLog.h"
 #include "RunEntries.h"
 #include "ShellSystemCalls.h"
@@ -87,9 +88,19 @@ int RunGuardedRepair(RepairFunction repair) {
 
 }  // namespace
 
+std::string LoadOutcomeText(HINSTANCE instance, int result) {
+    const char* const articleInsert[] = {SupportArticleAddress};
+    const bool critical = result == RepairCriticalMissing;
+    return LoadMessageText(PresentationOf(result).messageId, instance, 0, critical ? 1 : 0,
+                           critical ? articleInsert : nullptr);
+}
+
 int RunSxsMender(HINSTANCE instance, RepairFunction repair) {
     ModuleObject module;
     if (FAILED(module.Init(instance))) return 1;
+    // Held from here to the process's end: the re-registration process can
+    // only be started from it.
+    HoldRunningImage();
 
     InitLogging(instance);
     if (IsSeverityEnabled(LogSeverity::Info)) {
@@ -108,11 +119,8 @@ int RunSxsMender(HINSTANCE instance, RepairFunction repair) {
 
     const std::string caption = LoadMessageText(100, instance, 0, 0, nullptr);
     const Presentation presentation = PresentationOf(result);
-    const char* const articleInsert[] = {SupportArticleAddress};
     const bool critical = result == RepairCriticalMissing;
-    const std::string outcome = LoadMessageText(presentation.messageId, instance, 0,
-                                                critical ? 1 : 0,
-                                                critical ? articleInsert : nullptr);
+    const std::string outcome = LoadOutcomeText(instance, result);
     if (IsSeverityEnabled(LogSeverity::Info))
         LogFormat(LogSeverity::Info, RepairCategory, RepairSourceFile, SxsMenderEntry::Result,
                   "Result: %d - %s", result, outcome.c_str());

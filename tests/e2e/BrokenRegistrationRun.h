@@ -26,8 +26,13 @@ protected:
         DeleteRegistryTree(HKEY_CLASSES_ROOT, msxmlkeys::FirstTypeLibKey);
     }
 
-    // The registration check's rows of the last run.
-    std::vector<std::string> CheckEntries() const { return Log().Rows({"MsxmlUtil"}); }
+    // The registration check's rows of the last run, its re-registration
+    // process's among them (NameTheRun).
+    std::vector<std::string> CheckEntries() const {
+        std::vector<std::string> rows = Log().Rows({"MsxmlUtil"});
+        NameTheRun(rows, LastRunId());
+        return rows;
+    }
 
     // The check's rows up to the third place's attempt (entry 306).
     std::vector<std::string> UpToTheThirdPlace() const {
