@@ -44,6 +44,7 @@ constexpr int32_t OrphanedCatalogDeleted = 317;
 constexpr int32_t OrphanedCatalogDeletedElsewhere = 319;
 constexpr int32_t OrphanedCatalogNotDeleted = 322;
 constexpr int32_t CriticalFilesMissing = 334;
+constexpr int32_t Wow64SystemFolder = 358;
 constexpr int32_t Result = 419;
 constexpr int32_t WindowStationNotVisible = 424;
 }  // namespace SxsMenderEntry

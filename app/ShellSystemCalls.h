@@ -12,7 +12,4 @@ struct ShellSystemCalls {
     HINSTANCE(WINAPI* shellExecute)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT) = ::ShellExecuteA;
 };
 
-inline ShellSystemCalls& GetShellSystemCalls() {
-    static ShellSystemCalls calls;
-    return calls;
-}
+ShellSystemCalls& GetShellSystemCalls();

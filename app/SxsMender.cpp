@@ -13,6 +13,7 @@
 #include "StructuredException.h"
 #include "SupportArticle.h"
 #include "WindowStation.h"
+#include "Wow64Entry.h"
 
 #include <exception>
 #include <string>
@@ -113,6 +114,7 @@ int RunSxsMender(HINSTANCE instance, RepairFunction repair) {
                   static_cast<int>(least & 0xFFFF));
     }
 
+    LogWow64SystemFolder();
     CheckMsxmlRegistration();
 
     int result = RunGuardedRepair(repair);

@@ -34,7 +34,7 @@ void LogOne() {
 // of the file opened, whose time is added to `checkSeconds`.
 void BareCalls(const std::string& path, const std::string& line, bool checked = false,
                double* checkSeconds = nullptr) {
-    HANDLE mutex = g_logSettings.mutex.Get();
+    HANDLE mutex = g_logState.mutex.Get();
     ::WaitForSingleObject(mutex, 15000);
     HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -3,7 +3,6 @@
 #include "BenchSetup.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -33,11 +32,13 @@ int main() {
     std::string logPath = BenchLogPath("log_filter_bench.log");
     StartBenchLog(logPath, {LogColumn::ThreadID, LogColumn::ModuleName, LogColumn::Severity,
                             LogColumn::Category, LogColumn::Message});
-    for (const char* name : {"Off", "SxsMender", "A category with a long name"}) {
-        g_logSettings.categoryCache[name] = false;
-        std::wstring wide(name, name + std::strlen(name));
-        g_logSettings.wideCategoryCache[wide] = false;
-    }
+    // A category first used while the default is off stays off under both
+    // its names (the log of StartTestLog keeps its categories out of the
+    // registry).
+    g_logSettings.defaultCategoryEnabled = false;
+    for (const char* name : {"Off", "SxsMender", "A category with a long name"})
+        IsCategoryEnabled(name);
+    g_logSettings.defaultCategoryEnabled = true;
     const wchar_t* path = L"C:\\Windows\\WinSxS\\x86_Microsoft.MSXML2_6bd6b9abf345378f_4.1.0.0";
     const int fast = 20000000, slow = 2000000;
 

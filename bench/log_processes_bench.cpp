@@ -40,7 +40,7 @@ std::string EntryLine(unsigned long pid, int index) {
 }
 
 void BareEntry(const std::string& line) {
-    HANDLE mutex = g_logSettings.mutex.Get();
+    HANDLE mutex = g_logState.mutex.Get();
     ::WaitForSingleObject(mutex, 15000);
     HANDLE file = ::CreateFileA(g_logSettings.logFilePath, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -16,7 +16,7 @@ bool LookUpCategory(const char* ansiName) {
     bool flag = settings.defaultCategoryEnabled;
     if (!settings.categoriesInRegistry) return flag;
     RegistryKey key =
-        CreateRegistryKey(HKEY_LOCAL_MACHINE, settings.registryKeyPath, LogKeyWriteAccess);
+        CreateRegistryKey(HKEY_LOCAL_MACHINE, settings.categoriesKeyPath, LogKeyWriteAccess);
     if (!key) return flag;
     if (RegistryValueExists(key.Get(), ansiName))
         flag = ReadRegistryFlag(key.Get(), ansiName);
@@ -25,45 +25,53 @@ bool LookUpCategory(const char* ansiName) {
     return flag;
 }
 
-}  // namespace
-
-void PreloadCategories(HKEY categoriesKey) {
-    LogSettings& settings = g_logSettings;
-    for (const std::string& name : EnumerateValueNames(categoriesKey)) {
-        bool flag = ReadRegistryFlag(categoriesKey, name.c_str());
-        settings.categoryCache[name] = flag;
-        settings.wideCategoryCache[AnsiToWide(name)] = flag;
-    }
+// The first use of a category, by its UTF-16 or its ANSI name: looked up by
+// its ANSI name and cached under both.
+bool LookUpAndCache(const wchar_t* category) {
+    LogState& state = g_logState;
+    std::string ansiName = WideToAnsi(category);
+    bool flag = LookUpCategory(ansiName.c_str());
+    state.categoryCache[ansiName] = flag;
+    state.wideCategoryCache[category] = flag;
+    return flag;
 }
 
-bool IsCategoryEnabled(const wchar_t* category) {
-    LogSettings& settings = g_logSettings;
-    if (!settings.initialized || !category) return false;
+bool LookUpAndCache(const char* category) {
+    LogState& state = g_logState;
+    bool flag = LookUpCategory(category);
+    state.wideCategoryCache[AnsiToWide(category)] = flag;
+    state.categoryCache[category] = flag;
+    return flag;
+}
+
+auto& CacheOf(const wchar_t*) { return g_logState.wideCategoryCache; }
+auto& CacheOf(const char*) { return g_logState.categoryCache; }
+
+template <typename Char>
+bool IsEnabled(const Char* category) {
+    if (!g_logSettings.initialized || !category) return false;
     try {
-        auto cached = settings.wideCategoryCache.find(category);
-        if (cached != settings.wideCategoryCache.end()) return cached->second;
-        std::string ansiName = WideToAnsi(category);
-        bool flag = LookUpCategory(ansiName.c_str());
-        settings.categoryCache[ansiName] = flag;
-        settings.wideCategoryCache[category] = flag;
-        return flag;
+        auto& cache = CacheOf(category);
+        auto cached = cache.find(category);
+        if (cached != cache.end()) return cached->second;
+        return LookUpAndCache(category);
     } catch (...) {
         // Out of memory: the log keeps its own exceptions; the entry is dropped.
         return false;
     }
 }
 
-bool IsCategoryEnabled(const char* category) {
-    LogSettings& settings = g_logSettings;
-    if (!settings.initialized || !category) return false;
-    try {
-        auto cached = settings.categoryCache.find(category);
-        if (cached != settings.categoryCache.end()) return cached->second;
-        bool flag = LookUpCategory(category);
-        settings.wideCategoryCache[AnsiToWide(category)] = flag;
-        settings.categoryCache[category] = flag;
-        return flag;
-    } catch (...) {
-        return false;
+}  // namespace
+
+void PreloadCategories(HKEY categoriesKey) {
+    LogState& state = g_logState;
+    for (const std::string& name : EnumerateValueNames(categoriesKey)) {
+        bool flag = ReadRegistryFlag(categoriesKey, name.c_str());
+        state.categoryCache[name] = flag;
+        state.wideCategoryCache[AnsiToWide(name)] = flag;
     }
 }
+
+bool IsCategoryEnabled(const wchar_t* category) { return IsEnabled(category); }
+
+bool IsCategoryEnabled(const char* category) { return IsEnabled(category); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "LogSettings.h"
+#include "LogState.h"
 
 #include <windows.h>
 

@@ -76,13 +76,13 @@ const wchar_t* SeverityText(LogSeverity severity) {
 }
 
 void AppendMemoryUsage(std::wstring& line) {
-    if (!g_logSettings.memoryInfoFunction) {
+    if (!g_logState.memoryInfoFunction) {
         line += L"N/A";
         return;
     }
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof(counters);
-    g_logSettings.memoryInfoFunction(::GetCurrentProcess(), &counters, sizeof(counters));
+    g_logState.memoryInfoFunction(::GetCurrentProcess(), &counters, sizeof(counters));
     AppendUnsigned(line, counters.WorkingSetSize >> 10);
     line += L'K';
 }
@@ -99,11 +99,11 @@ void ProcessTimes(uint64_t& kernel, uint64_t& user) {
 }
 
 void AppendColumn(std::wstring& line, LogColumn column, LogSeverity severity,
-                  const wchar_t* category, const char* sourceFile, int32_t sourceLine,
+                  const wchar_t* category, const char* sourceFile, int32_t entryId,
                   const wchar_t* text) {
     uint64_t kernel = 0, user = 0;
     switch (column) {
-    case LogColumn::Entry: AppendUnsigned(line, g_logSettings.entryCount); break;
+    case LogColumn::Entry: AppendUnsigned(line, g_logState.entryCount); break;
     case LogColumn::Message: AppendMessage(line, text); break;
     case LogColumn::Category:
         if (category) line += category;
@@ -142,11 +142,12 @@ void AppendColumn(std::wstring& line, LogColumn column, LogSeverity severity,
         AppendUnsigned(line, kernel + user);
         break;
     case LogColumn::SourceFile: AppendAnsi(line, sourceFile); break;
-    case LogColumn::SourceLine: AppendSigned(line, sourceLine); break;
+    // SourceLine and SourceFileLine show the entry's id.
+    case LogColumn::SourceLine: AppendSigned(line, entryId); break;
     case LogColumn::SourceFileLine:
         AppendAnsi(line, sourceFile);
         line += L'(';
-        AppendSigned(line, sourceLine);
+        AppendSigned(line, entryId);
         line += L')';
         break;
     }
@@ -173,7 +174,7 @@ std::wstring FormatIsoDateTime(const SYSTEMTIME& time, int precision) {
 }
 
 void WriteLogEntry(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-                   int32_t line, const wchar_t* text) {
+                   int32_t entryId, const wchar_t* text) {
     if (!AcquireLogMutex()) return;
     try {
         std::wstring entry;
@@ -182,14 +183,14 @@ void WriteLogEntry(LogSeverity severity, const wchar_t* category, const char* so
         for (int32_t position = 0; position < count; ++position) {
             if (position > 0) entry += L'\t';
             AppendColumn(entry, g_logSettings.columns[position], severity, category, sourceFile,
-                         line, text);
+                         entryId, text);
         }
         entry += L"\r\n";
         if (!WriteToLogFile(entry, OPEN_ALWAYS)) g_logSettings.severityMask = 0;
-        if (g_logSettings.traceRelease) TraceLogEntry(sourceFile, line, entry);
+        if (g_logSettings.traceRelease) TraceLogEntry(sourceFile, entryId, entry);
     } catch (...) {
         g_logSettings.severityMask = 0;
     }
-    ++g_logSettings.entryCount;
+    ++g_logState.entryCount;
     ReleaseLogMutex();
 }

@@ -27,28 +27,6 @@ bool WriteAll(HANDLE file, const char* bytes, size_t size) {
     return true;
 }
 
-char* PutCodePoint(char* out, uint32_t codePoint) {
-    if (codePoint < 0x80) {
-        *out++ = static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
-        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    return out;
-}
-
-bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 HANDLE OpenLogPath(DWORD disposition) {
     return GetLogSystemCalls().createFile(g_logSettings.logFilePath, GENERIC_WRITE,
                                           FILE_SHARE_READ, nullptr, disposition,
@@ -88,42 +66,13 @@ FileHandle OpenLogFile(bool empty) {
 }  // namespace
 
 bool AcquireLogMutex() {
-    DWORD result = ::WaitForSingleObject(g_logSettings.mutex.Get(), MutexWaitLimitMs);
+    DWORD result = ::WaitForSingleObject(g_logState.mutex.Get(), MutexWaitLimitMs);
     if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) return true;
     g_logSettings.severityMask = 0;
     return false;
 }
 
-void ReleaseLogMutex() { ::ReleaseMutex(g_logSettings.mutex.Get()); }
-
-std::string WideToUtf8(const wchar_t* text, size_t length) {
-    // Three bytes per unit is the most any unit needs (a pair takes four for two).
-    std::string bytes(length * 3, '\0');
-    char* start = &bytes[0];
-    char* out = start;
-    uint32_t pendingHigh = 0;
-    for (size_t at = 0; at < length; ++at) {
-        uint32_t unit = static_cast<uint16_t>(text[at]);
-        if (pendingHigh) {
-            if (IsLowSurrogate(unit)) {
-                out = PutCodePoint(out, 0x10000 + (pendingHigh - 0xD800) * 0x400 + (unit - 0xDC00));
-                pendingHigh = 0;
-                continue;
-            }
-            out = PutCodePoint(out, pendingHigh);
-            pendingHigh = 0;
-        }
-        if (IsHighSurrogate(unit))
-            pendingHigh = unit;
-        else
-            out = PutCodePoint(out, unit);
-    }
-    if (pendingHigh) out = PutCodePoint(out, pendingHigh);
-    bytes.resize(static_cast<size_t>(out - start));
-    return bytes;
-}
-
-std::string WideToUtf8(const std::wstring& text) { return WideToUtf8(text.data(), text.size()); }
+void ReleaseLogMutex() { ::ReleaseMutex(g_logState.mutex.Get()); }
 
 bool WriteToLogFile(const std::wstring& text, DWORD creationDisposition) {
     FileHandle file = OpenLogFile(creationDisposition == CREATE_ALWAYS);
@@ -145,12 +94,12 @@ bool WriteToLogFile(const std::wstring& text, DWORD creationDisposition) {
     return true;
 }
 
-void TraceLogEntry(const char* sourceFile, int32_t line, const std::wstring& entryLine) {
+void TraceLogEntry(const char* sourceFile, int32_t entryId, const std::wstring& entryLine) {
     std::string text;
     text.reserve(4096);
     if (sourceFile) text += sourceFile;
     text += '(';
-    text += std::to_string(line);
+    text += std::to_string(entryId);
     text += "):\t";
     text += WideToAnsi(entryLine);
     ::OutputDebugStringA(text.c_str());
@@ -159,5 +108,5 @@ void TraceLogEntry(const char* sourceFile, int32_t line, const std::wstring& ent
 void ShutdownLogging() {
     if (!g_logSettings.initialized) return;
     g_logSettings.severityMask = 0;
-    g_logSettings.mutex.Reset();
+    g_logState.mutex.Reset();
 }

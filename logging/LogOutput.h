@@ -2,11 +2,11 @@
 // log header, under the named log mutex.
 #pragma once
 
+#include "LogState.h"
 #include "Logging.h"
 
 #include <windows.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,19 +32,14 @@ void ReleaseLogMutex();
 // never holds a torn entry.
 bool WriteToLogFile(const std::wstring& text, DWORD creationDisposition);
 
-// UTF-16 to UTF-8 unit by unit; a surrogate without its partner becomes the
-// three-byte sequence of its own value.
-std::string WideToUtf8(const std::wstring& text);
-std::string WideToUtf8(const wchar_t* text, size_t length);
-
 // The debugger copy of one finished entry line (CR LF included):
-// sourceFile(line):<TAB>entry, in the ANSI code page.
-void TraceLogEntry(const char* sourceFile, int32_t line, const std::wstring& entryLine);
+// sourceFile(entryId):<TAB>entry, in the ANSI code page.
+void TraceLogEntry(const char* sourceFile, int32_t entryId, const std::wstring& entryLine);
 
 // One filtered entry: takes the mutex, builds the line of the configured
 // columns, writes it and releases the mutex.
 void WriteLogEntry(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-                   int32_t line, const wchar_t* text);
+                   int32_t entryId, const wchar_t* text);
 
 // 2004-03-09T17:05:42Z at precision 5: 0 or less gives the year alone, each
 // step adds month, day, hour, minute, second and, from 6 on, milliseconds;

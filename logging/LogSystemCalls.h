@@ -12,7 +12,4 @@ struct LogSystemCalls {
                                HANDLE) = ::CreateFileA;
 };
 
-inline LogSystemCalls& GetLogSystemCalls() {
-    static LogSystemCalls calls;
-    return calls;
-}
+LogSystemCalls& GetLogSystemCalls();

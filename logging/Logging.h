@@ -39,12 +39,12 @@ bool IsCategoryEnabled(const char* category);
 // formatting or widening and the entry. Called through the forms below.
 namespace LogEntryPoints {
 void Message(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-             int32_t line, const wchar_t* text);
+             int32_t entryId, const wchar_t* text);
 void Message(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-             int32_t line, const char* text);
-void Message(LogSeverity severity, const char* category, const char* sourceFile, int32_t line,
+             int32_t entryId, const char* text);
+void Message(LogSeverity severity, const char* category, const char* sourceFile, int32_t entryId,
              const char* text);
-void Format(LogSeverity severity, const wchar_t* category, const char* sourceFile, int32_t line,
+void Format(LogSeverity severity, const wchar_t* category, const char* sourceFile, int32_t entryId,
             const wchar_t* format, ...);
 
 // What a wide format may be given. GCC checks no wide format, so the wide
@@ -64,9 +64,13 @@ constexpr bool IsWideFormatArgument() {
 }
 }  // namespace LogEntryPoints
 
-// The six entry points. In a wide format "%s" takes a wide string, in an
-// ANSI format an ANSI string. ANSI message texts are widened byte by byte;
-// formatted texts are cut at 4095 characters.
+// The six entry points. Each takes the severity, the category, the name of
+// the calling source file, the entry's id (`entryId`: the caller's number
+// for the entry, one per entry of its category, which the SourceLine and
+// SourceFileLine columns show) and the text, or the format with its
+// arguments. In a wide format "%s" takes a wide string, in an ANSI format an
+// ANSI string. ANSI message texts are widened byte by byte; formatted texts
+// are cut at 4095 characters.
 //
 // The message forms and the wide-format form test the severity inline, so
 // that a call whose severity is off costs that one test. The ANSI-format
@@ -75,30 +79,30 @@ constexpr bool IsWideFormatArgument() {
 // convention); they test the severity first thing inside, and every caller
 // tests it before the call anyway.
 inline void LogMessage(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-                       int32_t line, const wchar_t* text) {
+                       int32_t entryId, const wchar_t* text) {
     if (IsSeverityEnabled(severity))
-        LogEntryPoints::Message(severity, category, sourceFile, line, text);
+        LogEntryPoints::Message(severity, category, sourceFile, entryId, text);
 }
 inline void LogMessage(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-                       int32_t line, const char* text) {
+                       int32_t entryId, const char* text) {
     if (IsSeverityEnabled(severity))
-        LogEntryPoints::Message(severity, category, sourceFile, line, text);
+        LogEntryPoints::Message(severity, category, sourceFile, entryId, text);
 }
 inline void LogMessage(LogSeverity severity, const char* category, const char* sourceFile,
-                       int32_t line, const char* text) {
+                       int32_t entryId, const char* text) {
     if (IsSeverityEnabled(severity))
-        LogEntryPoints::Message(severity, category, sourceFile, line, text);
+        LogEntryPoints::Message(severity, category, sourceFile, entryId, text);
 }
 template <typename... Arguments>
 inline void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-                      int32_t line, const wchar_t* format, Arguments... arguments) {
+                      int32_t entryId, const wchar_t* format, Arguments... arguments) {
     static_assert((LogEntryPoints::IsWideFormatArgument<Arguments>() && ...),
                   "a wide format takes numbers, enumerations and pointers, no narrow text "
                   "and no string objects (pass c_str())");
     if (IsSeverityEnabled(severity))
-        LogEntryPoints::Format(severity, category, sourceFile, line, format, arguments...);
+        LogEntryPoints::Format(severity, category, sourceFile, entryId, format, arguments...);
 }
 void LogFormat(LogSeverity severity, const wchar_t* category, const char* sourceFile,
-               int32_t line, const char* format, ...) __attribute__((format(ms_printf, 5, 6)));
-void LogFormat(LogSeverity severity, const char* category, const char* sourceFile, int32_t line,
+               int32_t entryId, const char* format, ...) __attribute__((format(ms_printf, 5, 6)));
+void LogFormat(LogSeverity severity, const char* category, const char* sourceFile, int32_t entryId,
                const char* format, ...) __attribute__((format(ms_printf, 5, 6)));

@@ -144,11 +144,6 @@ bool NamesTheFileOpened(HANDLE file, const char* path, FinalPathNameFunction fin
 
 }  // namespace
 
-PlainFileCalls& GetPlainFileCalls() {
-    static PlainFileCalls calls;
-    return calls;
-}
-
 bool IsPlainFile(HANDLE file, const char* path) {
     if (!IsPlainDiskFile(file)) return false;
     const FinalPathNameFunction finalPathName = GetPlainFileCalls().finalPathName;

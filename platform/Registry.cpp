@@ -137,3 +137,44 @@ std::vector<std::string> EnumerateValueNames(HKEY key) {
     }
     return names;
 }
+
+bool ReadRegistryWideString(HKEY key, const char* name, DWORD& type, std::wstring& data) {
+    data.clear();
+    const std::wstring wideName = AnsiToWide(name);
+    if (name && name[0] != '\0' && wideName.empty()) {
+        ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return false;
+    }
+    const wchar_t* const valueName = name ? wideName.c_str() : nullptr;
+    DWORD size = 0;
+    if (!Succeeded(::RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size)))
+        return false;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) {
+        ::SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    const size_t units = (static_cast<size_t>(size) + 1) / sizeof(wchar_t);
+    std::vector<wchar_t> buffer(units + 8, L'\0');
+    DWORD stored = size;
+    if (!Succeeded(::RegQueryValueExW(key, valueName, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(buffer.data()), &stored)))
+        return false;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) {
+        ::SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    const size_t storedUnits = (static_cast<size_t>(stored) + 1) / sizeof(wchar_t);
+    size_t length = 0;
+    while (length < storedUnits && length < units && buffer[length] != L'\0') ++length;
+    data.assign(buffer.data(), length);
+    return true;
+}
+
+bool ReadRegistryStringExact(HKEY key, const char* name, DWORD& type, std::string& data) {
+    data.clear();
+    std::wstring wide;
+    if (!ReadRegistryWideString(key, name, type, wide)) return false;
+    if (WideToAnsiExact(wide, data)) return true;
+    ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+}

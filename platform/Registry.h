@@ -47,3 +47,15 @@ std::wstring ExpandEnvironmentText(const char* text);
 
 // The key's value names in the order the registry enumerates them.
 std::vector<std::string> EnumerateValueNames(HKEY key);
+
+// A REG_SZ or REG_EXPAND_SZ value's text as stored (up to its first NUL),
+// read as UTF-16 (RegQueryValueExW), nothing expanded; `type` tells which.
+// Other value types fail with ERROR_INVALID_DATA.
+bool ReadRegistryWideString(HKEY key, const char* name, DWORD& type, std::wstring& data);
+
+// The same text in the ANSI code page, converted exactly (WideToAnsiExact).
+// A text that the code page holds only as a best fit or not at all names
+// something else than what is stored: it fails with
+// ERROR_NO_UNICODE_TRANSLATION, `data` empty. The ANSI read of the value
+// would give its best fit without a word.
+bool ReadRegistryStringExact(HKEY key, const char* name, DWORD& type, std::string& data);

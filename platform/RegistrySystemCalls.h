@@ -11,7 +11,4 @@ struct RegistrySystemCalls {
                                  LPSECURITY_ATTRIBUTES, PHKEY, LPDWORD) = ::RegCreateKeyExA;
 };
 
-inline RegistrySystemCalls& GetRegistrySystemCalls() {
-    static RegistrySystemCalls calls;
-    return calls;
-}
+RegistrySystemCalls& GetRegistrySystemCalls();

@@ -1,5 +1,7 @@
 #include "SystemLibrary.h"
 
+#include "SystemFunctionCalls.h"
+
 #include <cstring>
 
 namespace {
@@ -28,11 +30,6 @@ bool SystemHasDllSearchFlags() {
 }
 
 }  // namespace
-
-SystemFunctionCalls& GetSystemFunctionCalls() {
-    static SystemFunctionCalls calls;
-    return calls;
-}
 
 FARPROC FindSystemFunction(HMODULE library, const char* functionName) {
     return library ? GetSystemFunctionCalls().getProcAddress(library, functionName) : nullptr;

@@ -39,13 +39,3 @@ HMODULE LoadLibraryFromItsFolder(const char* fullPath);
 // and never looks in the program's folder; a name the system lacks is
 // skipped. They stay loaded until the process ends.
 void RestrictDllSearchToSystemFolder();
-
-// How every function of the program that is found at run time is asked for.
-// Tests replace the call to stand for a system that lacks a function (a
-// kernel without the DLL-search update or the version functions, a shell
-// without SHGetFolderPathA) and restore it; the program never changes it.
-struct SystemFunctionCalls {
-    FARPROC(WINAPI* getProcAddress)(HMODULE, LPCSTR) = ::GetProcAddress;
-};
-
-SystemFunctionCalls& GetSystemFunctionCalls();

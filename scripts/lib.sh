@@ -9,11 +9,15 @@ export SXS_TMP=${SXS_TMP:-/tmp}
 
 sxs_log() { printf '== %s\n' "$*" >&2; }
 
-# Installs the cross toolchain, Wine, CMake, GoogleTest, the X server of the
-# display tests (Xvfb) and zip/unzip for the release when missing.
+# Installs the cross toolchain, Wine (its 32-bit and 64-bit loaders), CMake,
+# GoogleTest, the X server of the display tests (Xvfb), zip/unzip for the
+# release, osslsigncode for its signature and openssl for the tests'
+# throw-away certificate when missing. wine64 changes which wineserver every
+# Wine process on the machine gets, so it comes here, before any test
+# starts, never during a run.
 sxs_install() {
-  local packages=(wine wine32:i386 g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix
-                  binutils-mingw-w64-i686 cmake make googletest xvfb zip unzip)
+  local packages=(wine wine32:i386 wine64 g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix
+                  binutils-mingw-w64-i686 cmake make googletest xvfb zip unzip osslsigncode openssl)
   local missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -80,23 +84,43 @@ sxs_xvfb_stop() {
 # delete again.
 SXS_PREFIX_MARKER=.sxsmender-prefix
 
-# A fresh Wine prefix in $1 with a persistent wineserver; everything Wine
-# starts is kept away from our standard streams. $1 may be missing, empty,
-# or a prefix made here before (which is deleted first); any other folder,
-# a user's own ~/.wine for one, is refused and left alone.
-sxs_wine_start() {
+# The kind of the Wine prefix $1 as its system.reg names it ("win32",
+# "win64"); empty when it names none.
+sxs_prefix_arch() {
+  sed -n 's/^#arch=//p' "$1/system.reg" 2>/dev/null | head -n 1
+}
+
+# A fresh Wine prefix of the kind $2 ("win32" or "win64") in $1 with a
+# persistent wineserver; everything Wine starts is kept away from our
+# standard streams. $1 may be missing, empty, or a prefix made here before
+# (which is deleted first); any other folder, a user's own ~/.wine for one,
+# is refused and left alone. Where wine64 is installed, wineboot makes a
+# 64-bit prefix unless told otherwise, so the kind is always said, and the
+# prefix's system.reg must name it ("#arch=win32"): a prefix of another kind
+# is refused.
+sxs_wine_boot() {
+  local arch=$2
   if [ -e "$1" ] && [ ! -e "$1/$SXS_PREFIX_MARKER" ] && [ -n "$(ls -A "$1" 2>/dev/null)" ]; then
     sxs_log "refusing to use $1 as the Wine prefix: it exists and was not made by these" \
             "scripts (it has no $SXS_PREFIX_MARKER); choose another folder or remove it yourself"
     return 1
   fi
-  export WINEPREFIX=$1
+  export WINEPREFIX=$1 WINEARCH=$arch
   SXS_STARTED_PREFIX=$1
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   : >"$WINEPREFIX/$SXS_PREFIX_MARKER"
-  sxs_log "booting Wine prefix $WINEPREFIX"
+  sxs_log "booting $arch Wine prefix $WINEPREFIX"
   wineboot -i </dev/null >/dev/null 2>&1
+  # The registry reaches system.reg when the boot's wineserver ends.
+  wineserver -w </dev/null >/dev/null 2>&1
+  local made
+  made=$(sxs_prefix_arch "$WINEPREFIX")
+  if [ "$made" != "$arch" ]; then
+    sxs_log "the Wine prefix $WINEPREFIX was to be $arch, but its system.reg says" \
+            "'#arch=$made': refused"
+    return 1
+  fi
   wineserver -p </dev/null >/dev/null 2>&1 &
   # Nothing opens a browser: the article address goes to a file instead.
   wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$SXS_ROOT/scripts/record-url.sh" /f \
@@ -104,6 +128,17 @@ sxs_wine_start() {
   # The tool's home is XP: the prefix reports Windows XP to every program,
   # except where a test sets a program's own version (AppDefaults).
   wine reg add 'HKCU\Software\Wine' /v Version /d winxp /f </dev/null >/dev/null 2>&1
+}
+
+# The standard prefix of every script and test: 32-bit Windows.
+sxs_wine_start() {
+  sxs_wine_boot "$1" win32
+}
+
+# A 64-bit prefix, where 32-bit programs run under WoW64: for the WoW64
+# tests alone.
+sxs_wine64_start() {
+  sxs_wine_boot "$1" win64
 }
 
 # Stops the wineserver of the prefix sxs_wine_start made, and no other.

@@ -1,8 +1,6 @@
 // Another program that has a file of the store open, as a virus scanner, a
 // backup or an overlapping run has it. One mode per run; each opens the file,
 // sets the event named <ready> and then:
-//   for <path> <ms> <ready>           keeps it open, sharing nothing, for <ms>
-//                                     milliseconds of its own, then closes it
 //   until <path> <release> <ready>    keeps it open, sharing nothing, until
 //                                     the event <release> is set
 //   deleting <path> <release> <ready> opens it for deletion, sharing reading,
@@ -16,7 +14,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -47,9 +44,8 @@ bool MarkForDeletion(HANDLE file) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (argc != 5 || (mode != "for" && mode != "until" && mode != "deleting")) {
-        std::fprintf(stderr, "usage: file_holder for <path> <ms> <ready>\n"
-                             "       file_holder until <path> <release> <ready>\n"
+    if (argc != 5 || (mode != "until" && mode != "deleting")) {
+        std::fprintf(stderr, "usage: file_holder until <path> <release> <ready>\n"
                              "       file_holder deleting <path> <release> <ready>\n");
         return 100;
     }
@@ -62,9 +58,5 @@ int main(int argc, char** argv) {
         OPEN_EXISTING, 0, nullptr));
     if (!file || (deleting && !MarkForDeletion(file.Get()))) return 1;
     if (!SetReady(ready)) return 2;
-    if (mode == "for") {
-        ::Sleep(static_cast<DWORD>(std::atoi(argv[3])));
-        return 0;
-    }
     return WaitForRelease(argv[3]) ? 0 : 2;
 }

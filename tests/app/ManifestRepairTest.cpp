@@ -4,6 +4,7 @@
 #include "HostFiles.h"
 #include "ManifestRepairFixture.h"
 #include "NamedCases.h"
+#include "SystemFunctionCalls.h"
 #include "SystemLibrary.h"
 #include "TestSupport.h"
 
@@ -176,18 +177,9 @@ TEST_F(ManifestRepair, MissingCriticalFileOutranksRepairsAndFailuresOutrankRepai
 // bytes, no new file stays beside it, and the run reports 2, also for a
 // critical row (whose manifest is then still there).
 TEST_F(ManifestRepair, FailedRewriteLeavesTheInstalledManifestAsItWas) {
-    struct Failure {
-        const char* name;
-        void (*install)(RepairSystemCalls&);
-    } failures[] = {
-        {"short write", [](RepairSystemCalls& c) { c.writeFile = ShortWriteFile; }},
-        {"failed write", [](RepairSystemCalls& c) { c.writeFile = FailingWriteFile; }},
-        {"failed flush", [](RepairSystemCalls& c) { c.flushFileBuffers = FailingFlush; }},
-        {"failed replace", [](RepairSystemCalls& c) { c.moveFileEx = FailingMove; }},
-    };
     const std::string old = "old manifest\r\n";
     for (int row : {RowSp2, RowSp1}) {
-        for (const Failure& failure : failures) {
+        for (const RepairCallFailure& failure : RewriteFailures) {
             SCOPED_TRACE(std::string(failure.name) + (row == RowSp1 ? ", critical row" : ""));
             store.InstallAll();
             store.WriteManifest(row, old);
@@ -656,15 +648,7 @@ TEST_F(ManifestRepair, FilesBesideTheManifestOfOtherNamesAreLeftAlone) {
 }
 
 TEST_F(ManifestRepair, EmbeddedManifestThatFailsToLoadGivesTwentyAndOtherRowsGoOn) {
-    struct Case {
-        const char* name;
-        void (*install)(RepairSystemCalls&);
-    } cases[] = {
-        {"not found", [](RepairSystemCalls& c) { c.findResource = FindResourceFailingOne; }},
-        {"not loaded", [](RepairSystemCalls& c) { c.loadResource = LoadResourceFailingOne; }},
-        {"not locked", [](RepairSystemCalls& c) { c.lockResource = LockResourceFailingOne; }},
-    };
-    for (const Case& c : cases) {
+    for (const RepairCallFailure& c : ResourceFailures) {
         SCOPED_TRACE(c.name);
         // The SP1 component fails to load while its manifest is missing, so
         // the critical test fails too; 20 outranks it.

@@ -17,12 +17,21 @@
 namespace {
 
 int g_sharedMoveFailures = 0;
+// The holder of the manifest, told to let go at the first replace it
+// refuses; the replace returns once the holder has ended.
+const FileHolderProcess* g_holderToRelease = nullptr;
 BOOL WINAPI CountingMove(LPCSTR from, LPCSTR to, DWORD flags) {
     const BOOL moved = ::MoveFileExA(from, to, flags);
     if (!moved) {
         const DWORD error = ::GetLastError();
-        if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) {
             ++g_sharedMoveFailures;
+            if (g_holderToRelease) {
+                g_holderToRelease->Release();
+                g_holderToRelease->Exit();
+                g_holderToRelease = nullptr;
+            }
+        }
         ::SetLastError(error);
     }
     return moved;
@@ -30,19 +39,21 @@ BOOL WINAPI CountingMove(LPCSTR from, LPCSTR to, DWORD flags) {
 
 class OtherProcesses : public ManifestRepair {};
 
-// The holder lets go half a second after it took the manifest, by its own
-// clock; the replace tries for about a second (ten attempts 100 ms apart).
-TEST_F(OtherProcesses, ManifestHeldForHalfASecondIsWaitedOut) {
+// The holder has the manifest open when the replace first tries, and lets go
+// then: a later attempt of the same replace puts the manifest in place.
+TEST_F(OtherProcesses, ManifestHeldThroughTheFirstReplaceIsWaitedOut) {
     store.InstallAll();
     store.WriteManifest(RowSp2, "old");
-    FileHolderProcess holder("for", store.ManifestPath(RowSp2), "500");
+    FileHolderProcess holder("until", store.ManifestPath(RowSp2), "");
     ASSERT_TRUE(holder.Ready());
     g_sharedMoveFailures = 0;
+    g_holderToRelease = &holder;
     {
         const SavedSeam move(GetRepairSystemCalls().moveFileEx, CountingMove);
         EXPECT_EQ(RepairFixed, Run());
     }
-    EXPECT_GE(g_sharedMoveFailures, 1) << "the holder had let go before the replace";
+    g_holderToRelease = nullptr;
+    EXPECT_EQ(1, g_sharedMoveFailures) << "the replace was refused once, while the holder had it";
     EXPECT_EQ(0, holder.Exit());
     EXPECT_TRUE(store.ManifestCorrect(RowSp2));
     EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(RowSp2));

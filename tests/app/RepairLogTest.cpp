@@ -88,32 +88,28 @@ TEST_F(RepairEntries, EachFailedStepOfTheRewriteIsLoggedWithWhatFailed) {
     const std::string replaceFailed = "Error 268 Couldn't replace '" + manifest + "' with '" +
                                       newFile + "'. " + LoggedError(ERROR_WRITE_PROTECT);
     struct Case {
-        const char* name;
-        void (*install)(RepairSystemCalls&);
+        RepairCallFailure failure;
         std::vector<std::string> rows;
     } cases[] = {
-        {"short write", [](RepairSystemCalls& c) { c.writeFile = ShortWriteFile; },
-         {differ, attempt, halfWritten}},
-        {"failed write", [](RepairSystemCalls& c) { c.writeFile = FailingWriteFile; },
-         {differ, attempt, halfWritten, "Error 258 " + LoggedError(ERROR_DISK_FULL)}},
-        {"failed flush", [](RepairSystemCalls& c) { c.flushFileBuffers = FailingFlush; },
+        {ShortWrite, {differ, attempt, halfWritten}},
+        {FailedWrite, {differ, attempt, halfWritten, "Error 258 " + LoggedError(ERROR_DISK_FULL)}},
+        {FailedFlush,
          {differ, attempt,
           "Error 260 Couldn't flush '" + newFile + "'. " + LoggedError(ERROR_WRITE_FAULT)}},
-        {"failed replace", [](RepairSystemCalls& c) { c.moveFileEx = FailingMove; },
-         {differ, attempt, replaceFailed}},
-        {"new file not deleted",
-         [](RepairSystemCalls& c) { c.moveFileEx = FailingMoveHoldingTheNewFile; },
+        {FailedReplace, {differ, attempt, replaceFailed}},
+        {{"new file not deleted",
+          [](RepairSystemCalls& c) { c.moveFileEx = FailingMoveHoldingTheNewFile; }},
          {differ, attempt, replaceFailed,
           "Error 270 Couldn't delete '" + newFile + "'. " + LoggedError(ERROR_SHARING_VIOLATION)}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.failure.name);
         store.InstallAll();
         store.WriteManifest(RowSp2, "old");
         RepairResult result;
         {
             const SavedSeam calls(GetRepairSystemCalls());
-            c.install(GetRepairSystemCalls());
+            c.failure.install(GetRepairSystemCalls());
             EXPECT_EQ(c.rows, RunAndTakeRows(result));
         }
         g_heldNewFile.Reset();
@@ -352,24 +348,21 @@ TEST_F(RepairEntries, EmbeddedManifestThatFailsIsLoggedWithTheStepThatFailed) {
     ASSERT_NE(nullptr, found);
     const HGLOBAL loaded = ::LoadResource(module, found);
     struct Case {
-        const char* name;
-        void (*install)(RepairSystemCalls&);
+        RepairCallFailure failure;
         std::string row;
     } cases[] = {
-        {"not found", [](RepairSystemCalls& c) { c.findResource = FindResourceFailingOne; },
-         "Error 166 Couldn't find manifest (resource 130)!"},
-        {"not loaded", [](RepairSystemCalls& c) { c.loadResource = LoadResourceFailingOne; },
-         "Error 178 Couldn't load manifest (HRSRC " + HandleText(found) + ")!"},
-        {"not locked", [](RepairSystemCalls& c) { c.lockResource = LockResourceFailingOne; },
+        {ResourceNotFound, "Error 166 Couldn't find manifest (resource 130)!"},
+        {ResourceNotLoaded, "Error 178 Couldn't load manifest (HRSRC " + HandleText(found) + ")!"},
+        {ResourceNotLocked,
          "Error 187 Couldn't lock manifest (HGLOBAL " + HandleText(loaded) + ")!"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.failure.name);
         store.InstallAll();
         RepairResult result;
         {
             const SavedSeam calls(GetRepairSystemCalls());
-            c.install(GetRepairSystemCalls());
+            c.failure.install(GetRepairSystemCalls());
             EXPECT_EQ(std::vector<std::string>{c.row}, RunAndTakeRows(result));
         }
         EXPECT_EQ(RepairUnknownError, result);

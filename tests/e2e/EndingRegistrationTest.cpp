@@ -92,10 +92,7 @@ TEST_P(EndingRegistration, IsLoggedAndEndsWithAnHonestCode) {
     EXPECT_EQ(c.lastEntry, rows.back().substr(0, c.lastEntry.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachEnding, EndingRegistration, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<EndingCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EachEnding, EndingRegistration, ::testing::ValuesIn(Cases), CaseName());
 
 // The endings that nothing inside one process could contain, on a store
 // with one broken manifest. Each stand-in first writes the TypeLib key the
@@ -178,8 +175,9 @@ TEST_P(ComponentEnding, IsOneEntryOfTheRunAndTheStoreIsRepaired) {
     EXPECT_EQ(std::vector<std::string>{ResultOne}, results);
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(429, entries.back().line);
-    if (c.writesTheKey)
+    if (c.writesTheKey) {
         EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, ComponentEnding, ::testing::ValuesIn(ComponentCases), CaseName());

@@ -3,6 +3,7 @@
 // path is the Windows folder; 1: it is not; 2: SHFolder.dll was not asked.
 #include "FailingFolderLookup.h"
 #include "NamedFolders.h"
+#include "SystemFunctionCalls.h"
 #include "SystemLibrary.h"
 #include "TextConversion.h"
 

@@ -16,19 +16,15 @@ using namespace msxmlkeys;
 using StoreTree = std::map<std::string, std::string>;
 
 void AddFolder(const std::string& store, const std::string& below, StoreTree& tree) {
-    WIN32_FIND_DATAA found;
-    FindHandle search(::FindFirstFileA((store + below + "*").c_str(), &found));
-    if (!search) return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    for (const std::string& name : ListFolder(store + below + "*")) {
+        const DWORD attributes = ::GetFileAttributesA((store + below + name).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             tree[below + name + "\\"] = "(folder)";
             AddFolder(store, below + name + "\\", tree);
         } else {
             tree[below + name] = ReadFileBytes(store + below + name);
         }
-    } while (::FindNextFileA(search.Get(), &found));
+    }
 }
 
 StoreTree TakeStoreTree() {

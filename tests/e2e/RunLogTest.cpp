@@ -15,12 +15,6 @@ const char* const PerExe = "Software\\Quorvant\\Logging\\sxsmender.exe";
 const std::string Started = "Info 356 Initializing module (version 2.1.4.1).";
 const std::string Terminating = "Info 429 Terminating module.";
 
-std::string WindowsFolder() {
-    char folder[MAX_PATH] = {};
-    ::GetWindowsDirectoryA(folder, MAX_PATH);
-    return folder;
-}
-
 // The program's file name in mixed case: its settings and its log take the
 // lower-case name.
 class RunLog : public ShippedRun {

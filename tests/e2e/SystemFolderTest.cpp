@@ -15,6 +15,7 @@
 // and with the program's own WinMain told that kernel32 lacks that function,
 // so that the start step loads the libraries ahead instead.
 #include "BrokenRegistrationRun.h"
+#include "NamedCases.h"
 #include "PlantedLibraries.h"
 
 #include <algorithm>
@@ -298,10 +299,7 @@ TEST_P(SystemFolderRun, OwnFoldersUnderAnySpellingArePassedOver) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, SystemFolderRun, ::testing::ValuesIn(Builds),
-                         [](const ::testing::TestParamInfo<Build>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(, SystemFolderRun, ::testing::ValuesIn(Builds), CaseName());
 
 // What is no full folder, and what is no library, ends nothing: a
 // drive-relative entry ("C:below", a folder below the current one, where a
@@ -323,9 +321,6 @@ TEST_P(LastPlace, PassesOverWhatIsNoFullFolderOrNoLibrary) {
     EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
 }
 
-INSTANTIATE_TEST_SUITE_P(, LastPlace, ::testing::Values(Builds[0]),
-                         [](const ::testing::TestParamInfo<Build>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(, LastPlace, ::testing::Values(Builds[0]), CaseName());
 
 }  // namespace

@@ -10,6 +10,7 @@
 // copies of msxml4.dll as Windows does for every DLL outside its known ones.
 #include "BrokenRegistrationRun.h"
 #include "HostFiles.h"
+#include "NamedCases.h"
 #include "PlantedLibraries.h"
 
 #include <cstring>
@@ -181,9 +182,6 @@ TEST_P(UserEnvironment, DecidesNothingTheMachineDoesNot) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, UserEnvironment, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<EnvironmentCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(, UserEnvironment, ::testing::ValuesIn(Cases), CaseName());
 
 }  // namespace

@@ -2,6 +2,7 @@
 // (XP, 2003, Vista and 7 without the DLL-search update): the start step then
 // takes the preload path and msxml4.dll is loaded with the altered search
 // path. Everything else is the shipped program's code.
+#include "SystemFunctionCalls.h"
 #include "SystemLibrary.h"
 
 #include <windows.h>

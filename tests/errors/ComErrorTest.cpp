@@ -2,6 +2,7 @@
 // message text with the two fallbacks, the line-end trim and the cache.
 #include "ComError.h"
 #include "FakeErrorInfo.h"
+#include "SavedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -138,15 +139,13 @@ DWORD StandInFormatter::lastLanguage = 0;
 class ComErrorTextFormatting : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = GetComErrorFormatter();
-        GetComErrorFormatter() = StandInFormatter::Format;
         StandInFormatter::calls = 0;
         StandInFormatter::bufferSize = 0;
     }
-    void TearDown() override { GetComErrorFormatter() = saved_; }
 
 private:
-    ComErrorFormatter saved_ = nullptr;
+    const SavedSeam<ComErrorFormatter> formatter_{GetComErrorFormatter(),
+                                                  StandInFormatter::Format};
 };
 
 TEST_F(ComErrorTextFormatting, SecondRequestReturnsTheKeptTextWithoutFormatting) {

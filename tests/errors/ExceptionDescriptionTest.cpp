@@ -4,6 +4,7 @@
 #include "ExceptionDescription.h"
 #include "AllocationFailure.h"
 #include "FakeErrorInfo.h"
+#include "SavedSeam.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -217,10 +218,11 @@ DWORD WINAPI TwoLineFormatter(DWORD, LPCVOID, DWORD, DWORD, LPSTR buffer, DWORD,
 TEST_F(ComErrorDescription, SystemTextWithAnInnerLineBreakBecomesOneLine) {
     // Wine's system messages are all single lines, so a stand-in formatter
     // supplies one with a line break inside.
-    ComErrorFormatter saved = GetComErrorFormatter();
-    GetComErrorFormatter() = TwoLineFormatter;
-    const std::string text = DescribeComError(_com_error(E_FAIL), "F", 370);
-    GetComErrorFormatter() = saved;
+    std::string text;
+    {
+        const SavedSeam<ComErrorFormatter> formatter(GetComErrorFormatter(), TwoLineFormatter);
+        text = DescribeComError(_com_error(E_FAIL), "F", 370);
+    }
     // GetComErrorText removes one line end; the description removes the rest.
     EXPECT_EQ("Exception 0x80004005: First sentence. Second sentence. [F(370)]", text);
 }

@@ -3,9 +3,11 @@
 // exceptions that are no faults pass it unchanged.
 #include "StructuredException.h"
 #include "StackUse.h"
+#include "UniqueHandle.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -333,6 +335,8 @@ enum class Broken {
     BelowOwnFrame,  // a frame of its own at the head, linked to `at` (0: the chain as it was)
     Misaligned,     // a whole record `at` bytes past an aligned address, linked to the chain
     OutOfOrder,     // two frames of its own, the head one further out than the one it links to
+    LinkedToItself, // a frame of its own at the head whose link points to itself
+    TwoInACycle,    // two frames of its own, each linked to the other
 };
 
 struct BrokenChainCase {
@@ -377,6 +381,17 @@ int BreakTheChainAndFault(void* context) {
         // head, further out than the record it links to, is no chain.
         SetExceptionChain(&frames[1]);
         break;
+    case Broken::LinkedToItself:
+        frames[0] = {&frames[0], how.handler, &chain->ownFrame};
+        SetExceptionChain(&frames[0]);
+        break;
+    case Broken::TwoInACycle:
+        // In order at first (the head below the record it links to), then
+        // back to the head.
+        frames[0] = {&frames[1], how.handler, &chain->ownFrame};
+        frames[1] = {&frames[0], how.handler, &chain->ownFrame};
+        SetExceptionChain(&frames[0]);
+        break;
     }
     return how.fault(nullptr);
 }
@@ -406,6 +421,38 @@ struct HandlerOnADataPage {
     unsigned char* page;
 };
 
+// Fails the test program when a guarded call has not come back within a
+// minute (a walk of the chain that goes round a cycle for ever, say): it
+// prints which and ends the process, so no summary of a passed run follows.
+// A call that works comes back in a moment; the limit only ends a hang.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what)
+        : what_(what), done_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+        thread_.Reset(::CreateThread(nullptr, 0, Watch, this, 0, nullptr));
+    }
+    ~Watchdog() {
+        ::SetEvent(done_.Get());
+        ::WaitForSingleObject(thread_.Get(), INFINITE);
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    static DWORD WINAPI Watch(void* context) {
+        auto* self = static_cast<Watchdog*>(context);
+        if (::WaitForSingleObject(self->done_.Get(), 60000) == WAIT_OBJECT_0) return 0;
+        std::printf("[  FAILED  ] the guarded call did not come back: %s\n", self->what_);
+        std::fflush(stdout);
+        ::TerminateProcess(::GetCurrentProcess(), 1);
+        return 1;
+    }
+
+    const char* what_;
+    EventHandle done_;
+    ThreadHandle thread_;
+};
+
 TEST(CallWithStructuredExceptionGuard, BrokenChainIsPutBackAndTheFaultTaken) {
     static char notOnTheStack[64];
     const auto heap = reinterpret_cast<uintptr_t>(notOnTheStack) & ~uintptr_t(3);
@@ -428,10 +475,15 @@ TEST(CallWithStructuredExceptionGuard, BrokenChainIsPutBackAndTheFaultTaken) {
          WriteThroughNull, fault},
         {"cut, then a breakpoint", Broken::Head, 0xFFFFFFFF, RecordCall, Breakpoint,
          EXCEPTION_BREAKPOINT},
+        {"a record linked to itself", Broken::LinkedToItself, 0, RecordCall, WriteThroughNull,
+         fault},
+        {"two records linked to each other", Broken::TwoInACycle, 0, RecordCall,
+         WriteThroughNull, fault},
     };
     void* chain = ExceptionChain();
     for (const BrokenChainCase& how : cases) {
         SCOPED_TRACE(how.name);
+        const Watchdog watchdog(how.name);
         BrokenChain broken{&how, {}};
         g_dataPageRuns = 0;
         StructuredException caught{0};

@@ -31,14 +31,13 @@ TEST_F(CategoryConfigTest, CategoryValuesFilterEntries) {
     SetValue(categories, "Module", REG_DWORD, DwordData(0));
     SetValue(categories, "Exception", REG_SZ, TextData("1"));
     std::string client = Client("cfgclient.exe");
-    ClientReport report = Run(client, {"--categories", "a:Module|w:Exception",
+    // Module becomes 1 in the registry once InitLogging has preloaded it as 0.
+    ClientReport report = Run(client, {"--flip-values", categories,
+                                       "--categories", "a:Module|w:Module|w:Exception",
                                        "--log", "Module|SxsMender|Exception|MsxmlUtil"});
-    EXPECT_EQ("2", report["categoryCache"]) << "preloaded";
-    EXPECT_EQ("2", report["wideCategoryCache"]);
-    EXPECT_EQ("0", report["ansi:Module"]);
-    EXPECT_EQ("0", report["wide:Exception"]) << "not a DWORD: disabled";
-    EXPECT_EQ("0", report["category:a:Module"]);
-    EXPECT_EQ("0", report["category:w:Exception"]);
+    EXPECT_EQ("0", report["category:a:Module"]) << "preloaded under its ANSI name";
+    EXPECT_EQ("0", report["category:w:Module"]) << "and under its UTF-16 name";
+    EXPECT_EQ("0", report["category:w:Exception"]) << "not a DWORD: disabled";
 
     std::vector<std::string> lines = FileLines(*scratch_ / "cfgclient.log");
     EXPECT_EQ((std::vector<std::string>{"SxsMender", "MsxmlUtil"}), LoggedCategories(lines));
@@ -69,15 +68,25 @@ TEST_F(CategoryConfigTest, HundredsOfCategoriesArePreloaded) {
     for (int at = 0; at < count; ++at)
         SetValue(categories, ("Category" + std::to_string(at)).c_str(), REG_DWORD,
                  DwordData(at % 3 == 0 ? 0 : 1));
+    // Every value is turned into its opposite once InitLogging has preloaded
+    // it; each category is looked up by both its names.
+    std::string lookups;
+    for (int at = 0; at < count; ++at) {
+        const std::string name = "Category" + std::to_string(at);
+        lookups += (at ? "|w:" : "w:") + name + "|a:" + name;
+    }
     std::string client = Client("cfgclient.exe");
-    ClientReport report =
-        Run(client, {"--categories", "w:Category0|a:Category1|w:Category599|a:Category300"});
-    EXPECT_EQ(std::to_string(count), report["categoryCache"]);
-    EXPECT_EQ(std::to_string(count), report["wideCategoryCache"]);
+    ClientReport report = Run(client, {"--flip-values", categories, "--categories", lookups});
     EXPECT_EQ("0", report["category:w:Category0"]);
     EXPECT_EQ("1", report["category:a:Category1"]);
     EXPECT_EQ("1", report["category:w:Category599"]);
     EXPECT_EQ("0", report["category:a:Category300"]);
+    for (int at = 0; at < count; ++at) {
+        const std::string name = "Category" + std::to_string(at);
+        const char* preloaded = at % 3 == 0 ? "0" : "1";
+        EXPECT_EQ(preloaded, report["category:w:" + name]) << name;
+        EXPECT_EQ(preloaded, report["category:a:" + name]) << name;
+    }
     EXPECT_EQ(static_cast<size_t>(count), ReadValues(categories).size());
 }
 

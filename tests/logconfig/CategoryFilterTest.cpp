@@ -1,8 +1,11 @@
 // The category filter in process: g_logSettings is set up as InitLogging
-// leaves it, with registryKeyPath naming a categories key of this test
-// program's own below HKEY_LOCAL_MACHINE (outside the logging root).
+// leaves it, with categoriesKeyPath naming a categories key of this test
+// program's own below HKEY_LOCAL_MACHINE (outside the logging root). What a
+// category's first use cached shows in the answers to later uses, once the
+// registry says otherwise.
 #include "KeyAccess.h"
 #include "LogConfiguration.h"
+#include "LogState.h"
 #include "Logging.h"
 #include "Registry.h"
 #include "TestSupport.h"
@@ -12,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,9 +31,9 @@ protected:
         settings.initialized = false;
         settings.categoriesInRegistry = false;
         settings.defaultCategoryEnabled = false;
-        settings.registryKeyPath[0] = '\0';
-        settings.categoryCache.clear();
-        settings.wideCategoryCache.clear();
+        settings.categoriesKeyPath[0] = '\0';
+        g_logState.categoryCache.clear();
+        g_logState.wideCategoryCache.clear();
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, path_);
         ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\SxsTest");  // when nothing else is left in it
     }
@@ -39,9 +43,16 @@ protected:
         settings.initialized = true;
         settings.categoriesInRegistry = inRegistry;
         settings.defaultCategoryEnabled = defaultEnabled;
-        std::strcpy(settings.registryKeyPath, path_.c_str());
-        settings.categoryCache.clear();
-        settings.wideCategoryCache.clear();
+        std::strcpy(settings.categoriesKeyPath, path_.c_str());
+        g_logState.categoryCache.clear();
+        g_logState.wideCategoryCache.clear();
+    }
+
+    // Sets the values to `flag`: what a lookup answers afterwards tells a
+    // cached flag from one read again.
+    void SetAll(const std::vector<std::string>& names, bool flag) {
+        for (const std::string& name : names)
+            SetRegistryDword(HKEY_LOCAL_MACHINE, path_, name.c_str(), flag ? 1 : 0);
     }
 
     // The value as REG_DWORD, or -1 when it is missing or of another type.
@@ -63,9 +74,12 @@ TEST_F(CategoryFilterTest, BeforeInitializationEveryCategoryIsDisabled) {
     g_logSettings.initialized = false;
     EXPECT_FALSE(IsCategoryEnabled(L"Module"));
     EXPECT_FALSE(IsCategoryEnabled("Module"));
-    EXPECT_TRUE(g_logSettings.categoryCache.empty());
-    EXPECT_TRUE(g_logSettings.wideCategoryCache.empty());
+    EXPECT_FALSE(IsCategoryEnabled(L"Other"));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, path_));
+    g_logSettings.initialized = true;
+    EXPECT_TRUE(IsCategoryEnabled("Module")) << "nothing was cached before";
+    EXPECT_TRUE(IsCategoryEnabled(L"Other")) << "nothing was cached before";
+    EXPECT_EQ(2u, ValueCount()) << "each read and written at its first use since";
 }
 
 TEST_F(CategoryFilterTest, UnknownCategoryTakesDefaultAndIsWrittenBack) {
@@ -76,11 +90,11 @@ TEST_F(CategoryFilterTest, UnknownCategoryTakesDefaultAndIsWrittenBack) {
         EXPECT_EQ(defaultEnabled, IsCategoryEnabled("MsxmlUtil"));
         EXPECT_EQ(defaultEnabled ? 1 : 0, Value("SxsMender")) << "the key is created on first use";
         EXPECT_EQ(defaultEnabled ? 1 : 0, Value("MsxmlUtil"));
-        const LogSettings& settings = g_logSettings;
-        EXPECT_EQ(2u, settings.categoryCache.size());
-        EXPECT_EQ(2u, settings.wideCategoryCache.size());
-        EXPECT_EQ(defaultEnabled, settings.categoryCache.at("SxsMender"));
-        EXPECT_EQ(defaultEnabled, settings.wideCategoryCache.at(L"MsxmlUtil"));
+        SetAll({"SxsMender", "MsxmlUtil"}, !defaultEnabled);
+        EXPECT_EQ(defaultEnabled, IsCategoryEnabled("SxsMender")) << "cached under both names";
+        EXPECT_EQ(defaultEnabled, IsCategoryEnabled(L"MsxmlUtil"));
+        EXPECT_EQ(defaultEnabled, IsCategoryEnabled(L"SxsMender"));
+        EXPECT_EQ(defaultEnabled, IsCategoryEnabled("MsxmlUtil"));
     }
 }
 
@@ -126,11 +140,14 @@ TEST_F(CategoryFilterTest, NamesDifferingInCaseShareOneRegistryValue) {
     EXPECT_TRUE(IsCategoryEnabled(L"ALPHA")) << "reads the value the first lookup created";
     EXPECT_TRUE(IsCategoryEnabled("alpha"));
     EXPECT_EQ(1u, ValueCount());
-    const LogSettings& settings = g_logSettings;
-    EXPECT_EQ(3u, settings.categoryCache.size());
-    EXPECT_EQ(3u, settings.wideCategoryCache.size());
-    EXPECT_FALSE(settings.wideCategoryCache.at(L"Alpha"));
-    EXPECT_TRUE(settings.wideCategoryCache.at(L"ALPHA"));
+    // Three names cached apart, each under both its forms.
+    SetAll({"Alpha"}, false);
+    EXPECT_TRUE(IsCategoryEnabled(L"ALPHA"));
+    EXPECT_TRUE(IsCategoryEnabled("ALPHA"));
+    EXPECT_TRUE(IsCategoryEnabled(L"alpha"));
+    SetAll({"Alpha"}, true);
+    EXPECT_FALSE(IsCategoryEnabled(L"Alpha"));
+    EXPECT_FALSE(IsCategoryEnabled("Alpha"));
 }
 
 TEST_F(CategoryFilterTest, WithoutRegistryTheDefaultIsCachedAndNothingCreated) {
@@ -139,7 +156,9 @@ TEST_F(CategoryFilterTest, WithoutRegistryTheDefaultIsCachedAndNothingCreated) {
     EXPECT_TRUE(IsCategoryEnabled(L"Module")) << "the registry is not consulted";
     EXPECT_TRUE(IsCategoryEnabled("Other"));
     EXPECT_EQ(1u, ValueCount());
-    EXPECT_EQ(2u, g_logSettings.wideCategoryCache.size());
+    g_logSettings.defaultCategoryEnabled = false;
+    EXPECT_TRUE(IsCategoryEnabled("Module")) << "the default was cached under both names";
+    EXPECT_TRUE(IsCategoryEnabled(L"Other"));
 }
 
 TEST_F(CategoryFilterTest, UnwritableCategoriesKeyGivesTheDefault) {
@@ -163,13 +182,21 @@ TEST_F(CategoryFilterTest, PreloadFillsBothCaches) {
         ASSERT_TRUE(key.IsValid());
         PreloadCategories(key.Get());
     }
-    const LogSettings& settings = g_logSettings;
-    EXPECT_EQ(4u, settings.categoryCache.size());
-    EXPECT_EQ(4u, settings.wideCategoryCache.size());
-    EXPECT_FALSE(settings.categoryCache.at("Module"));
-    EXPECT_TRUE(settings.wideCategoryCache.at(L"SxsMender"));
-    EXPECT_FALSE(settings.wideCategoryCache.at(L"Text"));
-    EXPECT_TRUE(settings.wideCategoryCache.at(AnsiToWide("caf\xE9")));
+    // Without the key, and with Default off, a category that was not
+    // preloaded would read false and create the key again.
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, path_);
+    g_logSettings.defaultCategoryEnabled = false;
+    const struct {
+        const char* name;
+        bool enabled;
+    } preloaded[] = {{"Module", false}, {"SxsMender", true}, {"Text", false}, {"caf\xE9", true}};
+    for (const auto& category : preloaded) {
+        EXPECT_EQ(category.enabled, IsCategoryEnabled(category.name)) << category.name;
+        EXPECT_EQ(category.enabled, IsCategoryEnabled(AnsiToWide(category.name).c_str()))
+            << category.name;
+    }
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, path_))
+        << "a preloaded category reads no registry";
 
     SetRegistryDword(HKEY_LOCAL_MACHINE, path_, "Module", 1);
     EXPECT_FALSE(IsCategoryEnabled(L"Module")) << "a preloaded category reads no registry";
@@ -185,10 +212,10 @@ TEST_F(CategoryFilterTest, WideNamesTheCodePageCannotShowShareOneValue) {
     EXPECT_EQ(0, Value(ansi));
     SetRegistryDword(HKEY_LOCAL_MACHINE, path_, ansi.c_str(), 1);
     EXPECT_TRUE(IsCategoryEnabled(second));
-    const LogSettings& settings = g_logSettings;
-    EXPECT_EQ(2u, settings.wideCategoryCache.size());
-    EXPECT_EQ(1u, settings.categoryCache.size());
-    EXPECT_TRUE(settings.categoryCache.at(ansi)) << "the later insertion replaces the entry";
+    SetAll({ansi}, false);
+    EXPECT_TRUE(IsCategoryEnabled(ansi.c_str())) << "the later insertion replaces the entry";
+    EXPECT_FALSE(IsCategoryEnabled(first)) << "each UTF-16 name keeps its own entry";
+    EXPECT_TRUE(IsCategoryEnabled(second));
 }
 
 }  // namespace

@@ -89,10 +89,7 @@ TEST_F(ColumnsTest, MemUsageLoadsTheProcessStatusLibraryOnce) {
     std::string client = Client("cfgclient.exe");
     ClientReport report = Run(client, {"--probe-psapi", "--log", "SxsMender"});
     EXPECT_EQ("MemUsage,Message,MemUsage", report["columns"]);
-    EXPECT_EQ("1", report["memoryInfoLibrary"]);
-    EXPECT_EQ("1", report["memoryInfoLibraryIsPsapi"]);
-    EXPECT_EQ("1", report["memoryInfoFunction"]);
-    EXPECT_EQ("1", report["memoryInfoFunctionIsPsapi"]);
+    EXPECT_EQ("1", report["psapiLoaded"]);
     EXPECT_EQ("0", report["psapiAfterOneRelease"]) << "one reference for the one handle held";
 
     std::vector<std::string> lines = FileLines(*scratch_ / "cfgclient.log");
@@ -107,8 +104,7 @@ TEST_F(ColumnsTest, MemUsageLoadsTheProcessStatusLibraryOnce) {
 TEST_F(ColumnsTest, WithoutMemUsageTheLibraryIsNotLoaded) {
     std::string client = Client("cfgclient.exe");
     ClientReport report = Run(client);
-    EXPECT_EQ("0", report["memoryInfoLibrary"]);
-    EXPECT_EQ("0", report["memoryInfoFunction"]);
+    EXPECT_EQ("0", report["psapiLoaded"]);
 }
 
 }  // namespace

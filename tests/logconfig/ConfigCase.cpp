@@ -36,6 +36,30 @@ void DeleteClientKeys() {
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, ExecutableKey(*name));
 }
 
+bool HasValue(HKEY key, const std::string& valueName) {
+    return ::RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, nullptr, nullptr) ==
+           ERROR_SUCCESS;
+}
+
+// Adds `path` to `keys` when the key holds the value, and so on for every key
+// below it.
+void CollectHolding(const std::string& path, const std::string& valueName,
+                    std::set<std::string>& keys) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    RegistryKey owner(key);
+    if (HasValue(key, valueName)) keys.insert(path);
+    for (DWORD index = 0;; ++index) {
+        char child[256];
+        DWORD size = sizeof(child);
+        if (::RegEnumKeyExA(key, index, child, &size, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        CollectHolding(path + "\\" + std::string(child, size), valueName, keys);
+    }
+}
+
 }  // namespace
 
 std::string ExecutableKey(const std::string& exeName) {
@@ -95,6 +119,23 @@ void SetRootEnabled(DWORD type, const std::string& data) {
 }
 
 void RemoveRootEnabled() { DeleteRegistryValue(HKEY_LOCAL_MACHINE, LoggingRootPath, "Enabled"); }
+
+ValueWatch::ValueWatch(const std::string& valueName)
+    : valueName_(valueName), before_(Holding()) {}
+
+std::set<std::string> ValueWatch::Holding() const {
+    std::set<std::string> keys;
+    if (HasValue(HKEY_LOCAL_MACHINE, valueName_)) keys.insert("");
+    CollectHolding(LoggingRootPath, valueName_, keys);
+    return keys;
+}
+
+std::vector<std::string> ValueWatch::Gained() const {
+    std::vector<std::string> gained;
+    for (const std::string& key : Holding())
+        if (!before_.count(key)) gained.push_back(key);
+    return gained;
+}
 
 std::string ClientReport::operator[](const std::string& field) const {
     auto found = fields.find(field);

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,22 @@ void SetValue(const std::string& path, const char* name, DWORD type, const std::
 bool CreateKey(const std::string& path);
 std::string DwordData(DWORD value);
 std::string TextData(const std::string& text);  // with its terminator
+
+// The keys that gain a value of one name between the watch's making and a
+// call of Gained(): HKEY_LOCAL_MACHINE itself (where an empty key path
+// leads) and every key at or below the logging root. Each is named by its
+// path below HKEY_LOCAL_MACHINE ("" for HKEY_LOCAL_MACHINE itself), sorted.
+class ValueWatch {
+public:
+    explicit ValueWatch(const std::string& valueName);
+    std::vector<std::string> Gained() const;
+
+private:
+    std::set<std::string> Holding() const;
+
+    std::string valueName_;
+    std::set<std::string> before_;
+};
 
 // What the client reported: "field=value" lines.
 struct ClientReport {

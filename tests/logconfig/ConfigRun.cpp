@@ -2,6 +2,7 @@
 
 #include "KeyAccess.h"
 #include "RegistrySystemCalls.h"
+#include "LogState.h"
 #include "LogSystemCalls.h"
 #include "Logging.h"
 #include "MutexProbe.h"
@@ -57,34 +58,6 @@ std::wstring DecodeWide(const std::string& text) {
     return out;
 }
 
-std::string EscapeAnsi(const std::string& text) {
-    std::string out;
-    char code[8];
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            std::snprintf(code, sizeof(code), "\\x%02X", c);
-            out += code;
-        }
-    }
-    return out;
-}
-
-std::string EscapeWide(const std::wstring& text) {
-    std::string out;
-    char code[8];
-    for (wchar_t c : text) {
-        if (c >= 0x20 && c < 0x7F && c != L'\\') {
-            out += static_cast<char>(c);
-        } else {
-            std::snprintf(code, sizeof(code), "\\u%04X", static_cast<unsigned>(c));
-            out += code;
-        }
-    }
-    return out;
-}
-
 class Report {
 public:
     void Add(const std::string& name, const std::string& value) {
@@ -114,18 +87,10 @@ void LookUpCategories(Report& report, const char* prefix, const std::string& lis
     }
 }
 
+std::string Text(const char* text) { return text ? text : ""; }
+
 bool InsideBuffer(const char* pointer, const char* buffer) {
     return pointer >= buffer && pointer < buffer + MAX_PATH;
-}
-
-void DescribeCaches(Report& report) {
-    const LogSettings& settings = g_logSettings;
-    report.Add("categoryCache", static_cast<long long>(settings.categoryCache.size()));
-    report.Add("wideCategoryCache", static_cast<long long>(settings.wideCategoryCache.size()));
-    for (const auto& entry : settings.categoryCache)
-        report.Add("ansi:" + EscapeAnsi(entry.first), entry.second ? 1 : 0);
-    for (const auto& entry : settings.wideCategoryCache)
-        report.Add("wide:" + EscapeWide(entry.first), entry.second ? 1 : 0);
 }
 
 void DescribeSettings(Report& report) {
@@ -135,13 +100,12 @@ void DescribeSettings(Report& report) {
     report.Add("traceRelease", settings.traceRelease ? 1 : 0);
     report.Add("defaultCategoryEnabled", settings.defaultCategoryEnabled ? 1 : 0);
     report.Add("categoriesInRegistry", settings.categoriesInRegistry ? 1 : 0);
-    report.Add("registryKeyPath", settings.registryKeyPath);
     report.Add("processPath", settings.processPath);
-    report.Add("processName", settings.processName);
+    report.Add("processName", Text(settings.processName));
     report.Add("modulePath", settings.modulePath);
-    report.Add("moduleName", settings.moduleName);
+    report.Add("moduleName", Text(settings.moduleName));
     report.Add("logFilePath", settings.logFilePath);
-    report.Add("logFileName", settings.logFileName);
+    report.Add("logFileName", Text(settings.logFileName));
     report.Add("namesInsidePaths", InsideBuffer(settings.processName, settings.processPath) &&
                                            InsideBuffer(settings.moduleName, settings.modulePath) &&
                                            InsideBuffer(settings.logFileName, settings.logFilePath)
@@ -156,19 +120,39 @@ void DescribeSettings(Report& report) {
             columns += static_cast<char>(*c);
     }
     report.Add("columns", columns);
-    report.Add("mutex", settings.mutex ? 1 : 0);
+    const LogState& state = g_logState;
+    report.Add("mutex", state.mutex ? 1 : 0);
     // What another thread finds: "free" once InitLogging has let go of it.
-    if (settings.mutex) report.Add("mutexProbe", MutexProbeName(ProbeMutex(settings.mutex.Get())));
+    if (state.mutex) report.Add("mutexProbe", MutexProbeName(ProbeMutex(state.mutex.Get())));
+    report.Add("psapiLoaded", ::GetModuleHandleA("psapi.dll") ? 1 : 0);
+}
+
+// Every REG_DWORD value of the key below HKEY_LOCAL_MACHINE turned into its
+// opposite, 0 into 1 and anything else into 0; other values stay as they are.
+void FlipValues(const std::string& path) {
+    RegistryKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, path.c_str(), KEY_READ | KEY_SET_VALUE);
+    if (!key) return;
+    for (const std::string& name : EnumerateValueNames(key.Get())) {
+        DWORD type = 0;
+        DWORD value = 0;
+        DWORD size = sizeof(value);
+        if (!ReadRegistryValue(key.Get(), name.c_str(), &type, &value, &size) ||
+            type != REG_DWORD || size != sizeof(value))
+            continue;
+        WriteRegistryFlag(key.Get(), name.c_str(), value == 0);
+    }
+}
+
+// The psapi.dll references of the process let go of once: whether that
+// unloads it (one reference held) is reported, and the reference taken again
+// for the log's handle to let go of at the end.
+void ProbePsapi(Report& report) {
     HMODULE psapi = ::GetModuleHandleA("psapi.dll");
-    report.Add("memoryInfoLibrary", settings.memoryInfoLibrary ? 1 : 0);
-    report.Add("memoryInfoLibraryIsPsapi",
-               settings.memoryInfoLibrary && settings.memoryInfoLibrary.Get() == psapi ? 1 : 0);
-    report.Add("memoryInfoFunction", settings.memoryInfoFunction ? 1 : 0);
-    report.Add("memoryInfoFunctionIsPsapi",
-               psapi && reinterpret_cast<FARPROC>(settings.memoryInfoFunction) ==
-                                ::GetProcAddress(psapi, "GetProcessMemoryInfo")
-                   ? 1
-                   : 0);
+    if (!psapi) return;
+    ::FreeLibrary(psapi);
+    const bool loaded = ::GetModuleHandleA("psapi.dll") != nullptr;
+    report.Add("psapiAfterOneRelease", loaded ? 1 : 0);
+    if (!loaded) ::LoadLibraryA("psapi.dll");
 }
 
 // What another thread of this process found of the log mutex at the first
@@ -209,7 +193,7 @@ int RunConfigClient(HMODULE module, int argc, char** argv) {
     bool initTwice = false;
     int initAgain = 0;
     bool probePsapi = false;
-    std::string before, categories, log, hold;
+    std::string before, flip, categories, log, hold;
     for (int at = 1; at < argc; ++at) {
         std::string option = argv[at];
         std::string value = at + 1 < argc ? argv[at + 1] : "";
@@ -225,6 +209,8 @@ int RunConfigClient(HMODULE module, int argc, char** argv) {
             probePsapi = true;
         } else if (option == "--before") {
             before = value, ++at;
+        } else if (option == "--flip-values") {
+            flip = value, ++at;
         } else if (option == "--categories") {
             categories = value, ++at;
         } else if (option == "--log") {
@@ -249,8 +235,8 @@ int RunConfigClient(HMODULE module, int argc, char** argv) {
             results += InitLogging(module) ? "1" : "0";
         report.Add("again", results);
     }
+    if (!flip.empty()) FlipValues(flip);
     DescribeSettings(report);
-    DescribeCaches(report);
     if (!categories.empty()) LookUpCategories(report, "category:", categories);
     if (!log.empty()) {
         for (const std::string& item : SplitList(log)) {
@@ -260,12 +246,7 @@ int RunConfigClient(HMODULE module, int argc, char** argv) {
         }
     }
     if (!hold.empty()) Hold(hold);
-    if (probePsapi && g_logSettings.memoryInfoLibrary) {
-        // With exactly one reference held, one release unloads the library.
-        ::FreeLibrary(g_logSettings.memoryInfoLibrary.Release());
-        g_logSettings.memoryInfoFunction = nullptr;
-        report.Add("psapiAfterOneRelease", ::GetModuleHandleA("psapi.dll") ? 1 : 0);
-    }
+    if (probePsapi) ProbePsapi(report);
     ShutdownLogging();
     return report.Save(reportPath) ? 0 : 3;
 }

@@ -36,6 +36,12 @@ void ExpectFailed(const ClientReport& report, const Caller& caller = Caller::cur
 
 const std::vector<std::string> LookUpModule = {"--categories", "w:Module|a:Module"};
 
+// What a ValueWatch reports: the keys that gained a value.
+using Keys = std::vector<std::string>;
+const Keys NoKey;
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
+
 using RootSwitchTest = ConfigTest;
 
 TEST_F(RootSwitchTest, WithoutTheRootKeyNothingIsTouched) {
@@ -70,10 +76,14 @@ TEST_F(RootSwitchTest, RootEnabledOtherThanNonZeroDwordMeansOff) {
             SetRootEnabled(c.type, c.data);
         else
             RemoveRootEnabled();
-        ClientReport report = Run(client, LookUpModule);
+        // A category of this test's own: a value that an earlier test wrote
+        // where an empty key path leads would hide this one's.
+        const ValueWatch rootOff("RootOff");
+        ClientReport report =
+            Run(client, {"--categories", "w:Module|a:Module|w:RootOff|a:RootOff"});
         ExpectLoggingOff(report);
         EXPECT_EQ("", report["processPath"]);
-        EXPECT_EQ(LoggingRootPath, report["registryKeyPath"]);
+        EXPECT_EQ(NoKey, rootOff.Gained()) << "the lookups write nowhere";
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, ExecutableKey("cfgclient.exe")));
         EXPECT_FALSE(PathExists(*scratch_ / "cfgclient.log"));
     }
@@ -85,11 +95,12 @@ TEST_F(ExecutableKeyTest, EnabledZeroTurnsLoggingOffForThisExecutable) {
     std::string key = ExecutableKey("cfgclient.exe");
     SetValue(key, "Enabled", REG_DWORD, DwordData(0));
     std::string client = Client("cfgclient.exe");
+    const ValueWatch module("Module");
     ClientReport report = Run(client, LookUpModule);
     ExpectLoggingOff(report);
     EXPECT_EQ(LowerCase(client), report["processPath"]) << "the paths are already set";
     EXPECT_EQ("cfgclient.exe", report["processName"]);
-    EXPECT_EQ(key, report["registryKeyPath"]);
+    EXPECT_EQ(NoKey, module.Gained()) << "the lookups write nowhere";
     EXPECT_EQ(1u, ReadValues(key).size()) << "nothing is written";
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, key + "\\Categories"));
     EXPECT_FALSE(PathExists(*scratch_ / "cfgclient.log"));
@@ -98,6 +109,7 @@ TEST_F(ExecutableKeyTest, EnabledZeroTurnsLoggingOffForThisExecutable) {
 TEST_F(ExecutableKeyTest, FirstRunCreatesTheKeyWithItsDefaults) {
     std::string key = ExecutableKey("cfgclient.exe");
     std::string client = Client("cfgclient.exe");
+    const ValueWatch sxsMender("SxsMender");
     ClientReport report = Run(client, {"--log", "SxsMender"});
     EXPECT_EQ(0, report.exitCode);
     EXPECT_EQ("1", report["result"]);
@@ -106,7 +118,8 @@ TEST_F(ExecutableKeyTest, FirstRunCreatesTheKeyWithItsDefaults) {
     EXPECT_EQ("0", report["traceRelease"]);
     EXPECT_EQ("1", report["defaultCategoryEnabled"]);
     EXPECT_EQ("1", report["categoriesInRegistry"]);
-    EXPECT_EQ(key + "\\Categories", report["registryKeyPath"]);
+    EXPECT_EQ(Keys{key + "\\Categories"}, sxsMender.Gained())
+        << "nothing preloaded: the first use of the category reads and writes the registry";
     EXPECT_EQ(LowerCase(client), report["processPath"]);
     EXPECT_EQ("cfgclient.exe", report["processName"]);
     EXPECT_EQ(LowerCase(client), report["modulePath"]);
@@ -117,8 +130,7 @@ TEST_F(ExecutableKeyTest, FirstRunCreatesTheKeyWithItsDefaults) {
     EXPECT_EQ(DefaultColumns, report["columns"]);
     EXPECT_EQ("1", report["mutex"]);
     EXPECT_EQ("free", report["mutexProbe"]) << "released after the header";
-    EXPECT_EQ("0", report["memoryInfoLibrary"]);
-    EXPECT_EQ("0", report["categoryCache"]);
+    EXPECT_EQ("0", report["psapiLoaded"]);
 
     std::map<std::string, RegistryValue> values = ReadValues(key);
     const std::pair<const char*, DWORD> expected[] = {
@@ -148,13 +160,14 @@ TEST_F(ExecutableKeyTest, FirstRunCreatesTheKeyWithItsDefaults) {
 TEST_F(ExecutableKeyTest, WithoutTheRightToCreateItTheDefaultsApply) {
     std::string key = ExecutableKey("cfgclient.exe");
     std::string client = Client("cfgclient.exe");
+    const ValueWatch sxsMender("SxsMender");
     ClientReport report = Run(client, {"--deny-key-creation", "--log", "SxsMender"});
     EXPECT_EQ("1", report["result"]);
     EXPECT_EQ("7", report["severityMask"]);
     EXPECT_EQ("0", report["traceRelease"]);
     EXPECT_EQ("1", report["defaultCategoryEnabled"]);
     EXPECT_EQ(DefaultColumns, report["columns"]);
-    EXPECT_EQ(key + "\\Categories", report["registryKeyPath"]);
+    EXPECT_EQ(NoKey, sxsMender.Gained()) << "the categories key cannot be created either";
     EXPECT_EQ(LowerCase(*scratch_ / "cfgclient.log"), report["logFilePath"]);
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, key)) << "nothing is created";
 
@@ -331,6 +344,7 @@ TEST_F(ExecutableKeyTest, ExecutableNameIsLowerCasedAndNeedsAThreeCharacterExten
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileName);
         std::string client = Client(c.fileName);
+        const ValueWatch module("Module");
         ClientReport report = Run(client, LookUpModule);
         if (report.exitCode != 0 && !c.works && !report.Has("result")) {
             // The prefix would not start this file as a program.
@@ -349,7 +363,7 @@ TEST_F(ExecutableKeyTest, ExecutableNameIsLowerCasedAndNeedsAThreeCharacterExten
         EXPECT_EQ(c.processName, report["processName"]);
         EXPECT_EQ(c.processName, report["moduleName"]);
         EXPECT_EQ(c.logFileName, report["logFileName"]);
-        EXPECT_EQ(ExecutableKey(c.processName) + "\\Categories", report["registryKeyPath"]);
+        EXPECT_EQ(Keys{ExecutableKey(c.processName) + "\\Categories"}, module.Gained());
         EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, ExecutableKey(c.processName)));
         ExpectHeader(FileLines(*scratch_ / c.logFileName), DefaultColumnLine);
     }
@@ -393,8 +407,11 @@ TEST_F(ModuleTest, DllGetsItsOwnCategoriesKey) {
     SetValue(key + "\\Categories\\cfgplugin.dll", "Quiet", REG_DWORD, DwordData(0));
     std::string client = Client("cfgclient.exe");
     std::string dll = Dll("CfgPlugin.DLL");
-    ClientReport report =
-        Run(client, {"--dll", dll, "--categories", "w:Quiet|w:Plugin", "--log", "Plugin|Quiet"});
+    const std::string dllCategoriesKey = key + "\\Categories\\cfgplugin.dll";
+    const ValueWatch plugin("Plugin");
+    // The DLL's Quiet becomes 1 in the registry once InitLogging has preloaded it.
+    ClientReport report = Run(client, {"--dll", dll, "--flip-values", dllCategoriesKey,
+                                       "--categories", "w:Quiet|w:Plugin", "--log", "Plugin|Quiet"});
     EXPECT_EQ(0, report.exitCode);
     EXPECT_EQ("1", report["result"]);
     EXPECT_EQ("7", report["severityMask"]);
@@ -402,11 +419,10 @@ TEST_F(ModuleTest, DllGetsItsOwnCategoriesKey) {
     EXPECT_EQ("cfgclient.exe", report["processName"]);
     EXPECT_EQ(LowerCase(dll), report["modulePath"]);
     EXPECT_EQ("cfgplugin.dll", report["moduleName"]);
-    EXPECT_EQ(key + "\\Categories\\cfgplugin.dll", report["registryKeyPath"]);
+    EXPECT_EQ(Keys{dllCategoriesKey}, plugin.Gained());
     EXPECT_EQ(LowerCase(*scratch_ / "cfgclient.log"), report["logFilePath"])
         << "a DLL logs to the executable's log";
-    EXPECT_EQ("1", report["categoryCache"]) << "preloaded from the DLL's key";
-    EXPECT_EQ("0", report["category:w:Quiet"]);
+    EXPECT_EQ("0", report["category:w:Quiet"]) << "preloaded from the DLL's key";
     EXPECT_EQ("1", report["category:w:Plugin"]);
 
     std::map<std::string, RegistryValue> dllCategories =
@@ -427,11 +443,12 @@ TEST_F(ModuleTest, DllGetsItsOwnCategoriesKey) {
 TEST_F(ModuleTest, NullHandleStandsForTheExecutable) {
     std::string client = Client("cfgclient.exe");
     std::string dll = Dll("cfgplugin.dll");
-    ClientReport report = Run(client, {"--dll", dll, "--null-module"});
+    const ValueWatch module("Module");
+    ClientReport report = Run(client, {"--dll", dll, "--null-module", "--categories", "w:Module"});
     EXPECT_EQ("1", report["result"]);
     EXPECT_EQ(LowerCase(client), report["modulePath"]);
     EXPECT_EQ("cfgclient.exe", report["moduleName"]);
-    EXPECT_EQ(ExecutableKey("cfgclient.exe") + "\\Categories", report["registryKeyPath"]);
+    EXPECT_EQ(Keys{ExecutableKey("cfgclient.exe") + "\\Categories"}, module.Gained());
 }
 
 TEST_F(ModuleTest, KeyPathThatWouldNotFitFailsBeforeTouchingAnything) {
@@ -452,11 +469,15 @@ TEST_F(ModuleTest, KeyPathThatWouldNotFitFailsBeforeTouchingAnything) {
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, ExecutableKey("cfgclient.exe")));
     EXPECT_FALSE(PathExists(*scratch_ / "cfgclient.log"));
 
+    const std::string categories =
+        ExecutableKey("cfgclient.exe") + "\\Categories\\" + LowerCase(FileNameOf(fits));
+    const ValueWatch module("Module");
     report = Run(client, {"--dll", fits, "--categories", "w:Module"});
     EXPECT_EQ("1", report["result"]);
-    EXPECT_EQ(259u, report["registryKeyPath"].size());
+    EXPECT_EQ(259u, categories.size());
+    EXPECT_EQ(Keys{categories}, module.Gained());
     EXPECT_EQ("1", report["category:w:Module"]);
-    EXPECT_EQ(1u, ReadValues(report["registryKeyPath"]).size());
+    EXPECT_EQ(1u, ReadValues(categories).size());
 }
 
 }  // namespace

@@ -99,14 +99,14 @@ int Trace(const std::string& logPath, int32_t line, bool block) {
     StartTestLog(setup);
     const char sourceFile[] = ".\\Child\x80";
     LogMessage(LogSeverity::Info, L"Trace", sourceFile, line, L"first \x00E9\x20AC\x4E00");
-    if (!block) return g_logSettings.severityMask == 15 && g_logSettings.entryCount == 1 ? 0 : 1;
+    if (!block) return g_logSettings.severityMask == 15 && g_logState.entryCount == 1 ? 0 : 1;
 
     FileHandle reader(::CreateFileA(logPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, 0, nullptr));
     if (!reader) return 2;
     LogMessage(LogSeverity::Warning, L"Trace", sourceFile, line + 1, L"second");
     LogMessage(LogSeverity::Error, L"Trace", sourceFile, line + 2, L"third");
-    return g_logSettings.severityMask == 0 && g_logSettings.entryCount == 2 ? 0 : 1;
+    return g_logSettings.severityMask == 0 && g_logState.entryCount == 2 ? 0 : 1;
 }
 
 }  // namespace

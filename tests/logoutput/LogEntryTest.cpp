@@ -144,7 +144,7 @@ TEST_F(LogEntryTest, EveryColumnGivesItsText) {
     EXPECT_EQ(ToUtf8(Widen(sourceFile)), f[17]);
     EXPECT_EQ("-42", f[18]);
     EXPECT_EQ(ToUtf8(Widen(sourceFile)) + "(-42)", f[19]);
-    EXPECT_EQ(1u, g_logSettings.entryCount);
+    EXPECT_EQ(1u, g_logState.entryCount);
 }
 
 TEST_F(LogEntryTest, NumbersAreDecimalWithoutPaddingOrSign) {
@@ -166,15 +166,18 @@ TEST_F(LogEntryTest, NumbersAreDecimalWithoutPaddingOrSign) {
 
 TEST_F(LogEntryTest, MemUsageShowsKilobytesWhenTheLibraryIsThere) {
     Start({LogColumn::MemUsage});
-    g_logSettings.memoryInfoLibrary.Reset(::LoadLibraryA("psapi.dll"));
-    ASSERT_TRUE(g_logSettings.memoryInfoLibrary);
-    g_logSettings.memoryInfoFunction = reinterpret_cast<MemoryInfoFunction>(
-        ::GetProcAddress(g_logSettings.memoryInfoLibrary.Get(), "GetProcessMemoryInfo"));
-    ASSERT_NE(nullptr, g_logSettings.memoryInfoFunction);
+    // What InitLogging leaves for a MemUsage column: the library held, and its function.
+    HMODULE psapi = ::LoadLibraryA("psapi.dll");
+    ASSERT_NE(nullptr, psapi);
+    g_logState.memoryInfoLibrary.Reset(psapi);
+    const auto getMemoryInfo = reinterpret_cast<MemoryInfoFunction>(
+        ::GetProcAddress(psapi, "GetProcessMemoryInfo"));
+    ASSERT_NE(nullptr, getMemoryInfo);
+    g_logState.memoryInfoFunction = getMemoryInfo;
     WriteLogEntry(LogSeverity::Info, L"C", Source, 1, L"m");
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof(counters);
-    g_logSettings.memoryInfoFunction(::GetCurrentProcess(), &counters, sizeof(counters));
+    getMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
 
     std::vector<std::string> f = OnlyEntry();
     ASSERT_EQ(1u, f.size());
@@ -267,8 +270,10 @@ void LogEveryForm(LogSeverity severity, const wchar_t* wideCategory, const char*
 }
 
 TEST_F(LogEntryTest, FilteredEntriesAreNeitherFormattedNorWritten) {
-    g_logSettings.categoryCache["Off"] = false;
-    g_logSettings.wideCategoryCache[L"Off"] = false;
+    // First used while the default is off: "Off" stays off under both its names.
+    g_logSettings.defaultCategoryEnabled = false;
+    ASSERT_FALSE(IsCategoryEnabled("Off"));
+    g_logSettings.defaultCategoryEnabled = true;
     LogEveryForm(LogSeverity::Info, L"Off", "Off");  // category disabled
     g_logSettings.severityMask = 3;
     LogEveryForm(LogSeverity::Info, L"On", "On");  // severity disabled
@@ -276,13 +281,13 @@ TEST_F(LogEntryTest, FilteredEntriesAreNeitherFormattedNorWritten) {
     g_logSettings.severityMask = 0;
     LogEveryForm(LogSeverity::Error, L"On", "On");  // log switched off
     EXPECT_FALSE(PathExists(logPath_) && !Entries().empty());
-    EXPECT_EQ(0u, g_logSettings.entryCount);
+    EXPECT_EQ(0u, g_logState.entryCount);
 
     // Before initialisation every category is off, whatever the mask.
     g_logSettings.initialized = false;
     g_logSettings.severityMask = 15;
     LogEveryForm(LogSeverity::Error, L"New", "New");
-    EXPECT_EQ(0u, g_logSettings.entryCount);
+    EXPECT_EQ(0u, g_logState.entryCount);
 }
 
 TEST_F(LogEntryTest, EveryFormReachesTheLogWithItsOwnWidth) {
@@ -381,7 +386,7 @@ TEST_F(LogEntryTest, OutOfMemoryWideningAnAnsiCategoryDropsTheEntry) {
     LogMessage(LogSeverity::Info, category, Source, 4, "after");
     EXPECT_EQ((std::vector<std::wstring>{L"first", L"after"}), Messages());
     EXPECT_EQ(15u, g_logSettings.severityMask) << "only the entry is lost";
-    EXPECT_EQ(2u, g_logSettings.entryCount);
+    EXPECT_EQ(2u, g_logState.entryCount);
 }
 
 // Stand-ins for WriteFile: at most 7 bytes per call; 7 bytes then failure;
@@ -403,7 +408,7 @@ BOOL WINAPI ThrowingWrite(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) {
 }
 
 // Whether another thread can take the log mutex now.
-const char* LogMutexFound() { return MutexProbeName(ProbeMutex(g_logSettings.mutex.Get())); }
+const char* LogMutexFound() { return MutexProbeName(ProbeMutex(g_logState.mutex.Get())); }
 // Whether no handle is left open on the log file (an exclusive open succeeds).
 bool FileIsClosed(const std::string& path) {
     FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -441,7 +446,7 @@ TEST_F(LogEntryTest, FailedWriteLeavesNoTornEntryAndSwitchesTheLogOff) {
         LogMessage(LogSeverity::Info, L"C", Source, 3, L"third");
         EXPECT_EQ(before, ReadFileBytes(logPath_));
         EXPECT_EQ(0u, g_logSettings.severityMask);
-        EXPECT_EQ(2u, g_logSettings.entryCount);
+        EXPECT_EQ(2u, g_logState.entryCount);
         EXPECT_STREQ("free", LogMutexFound());
         EXPECT_TRUE(FileIsClosed(logPath_));
     }
@@ -495,23 +500,39 @@ TEST_F(LogEntryTest, UnopenableLogFileCostsOneEntryAndSwitchesTheLogOff) {
         EXPECT_GE(elapsed, 900u) << "ten attempts 100 ms apart";
         EXPECT_EQ(before, ReadFileBytes(logPath_));
         EXPECT_EQ(0u, g_logSettings.severityMask);
-        EXPECT_EQ(2u, g_logSettings.entryCount) << "the failed entry used up its number";
+        EXPECT_EQ(2u, g_logState.entryCount) << "the failed entry used up its number";
         EXPECT_STREQ("free", LogMutexFound());
         ::SetFileAttributesA(logPath_.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 
+// A reader holds the log without sharing writes; it lets go when the entry's
+// first open has been refused, and the open is tried again.
+HANDLE g_briefReader = INVALID_HANDLE_VALUE;
+int g_refusedOpens = 0;
+HANDLE WINAPI OpenLettingTheReaderGo(LPCSTR path, DWORD access, DWORD share,
+                                     LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                     DWORD flags, HANDLE model) {
+    const HANDLE file = ::CreateFileA(path, access, share, security, disposition, flags, model);
+    if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+        ++g_refusedOpens;
+        if (g_briefReader != INVALID_HANDLE_VALUE) ::CloseHandle(g_briefReader);
+        g_briefReader = INVALID_HANDLE_VALUE;
+        ::SetLastError(ERROR_SHARING_VIOLATION);
+    }
+    return file;
+}
+
 TEST_F(LogEntryTest, BriefLockIsAbsorbedByTheRetries) {
     LogMessage(LogSeverity::Info, L"C", Source, 1, L"first");
-    HANDLE reader = ::CreateFileA(logPath_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    g_briefReader = ::CreateFileA(logPath_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, reader);
-    std::thread closer([reader] {
-        ::Sleep(250);
-        ::CloseHandle(reader);
-    });
+    ASSERT_NE(INVALID_HANDLE_VALUE, g_briefReader);
+    g_refusedOpens = 0;
+    GetLogSystemCalls().createFile = OpenLettingTheReaderGo;
     LogMessage(LogSeverity::Info, L"C", Source, 2, L"second");
-    closer.join();
+    EXPECT_EQ(1, g_refusedOpens) << "the reader held the log at the first open";
+    EXPECT_EQ(INVALID_HANDLE_VALUE, g_briefReader);
     EXPECT_EQ((std::vector<std::wstring>{L"first", L"second"}), Messages());
     EXPECT_EQ(15u, g_logSettings.severityMask);
 }
@@ -528,10 +549,10 @@ TEST_F(LogEntryTest, LogFileIsUtf8WithoutByteOrderMark) {
 }
 
 TEST_F(LogEntryTest, MutexThatCannotBeWaitedForSwitchesTheLogOff) {
-    g_logSettings.mutex.Reset();
+    g_logState.mutex.Reset();
     LogMessage(LogSeverity::Error, L"C", Source, 1, L"dropped");
     EXPECT_EQ(0u, g_logSettings.severityMask);
-    EXPECT_EQ(0u, g_logSettings.entryCount);
+    EXPECT_EQ(0u, g_logState.entryCount);
     EXPECT_TRUE(Entries().empty());
 }
 
@@ -548,14 +569,14 @@ TEST(ShutdownLogging, DoesNothingBeforeInitialisationAndIsHarmlessTwice) {
     LogMessage(LogSeverity::Info, L"C", Source, 1, L"before");
     ShutdownLogging();
     EXPECT_EQ(0u, g_logSettings.severityMask);
-    EXPECT_FALSE(g_logSettings.mutex);
+    EXPECT_FALSE(g_logState.mutex);
     EXPECT_TRUE(g_logSettings.initialized);
-    EXPECT_EQ(1u, g_logSettings.entryCount);
+    EXPECT_EQ(1u, g_logState.entryCount);
     LogMessage(LogSeverity::Info, L"C", Source, 2, L"after");
     ShutdownLogging();
     EXPECT_EQ(0u, g_logSettings.severityMask);
     EXPECT_TRUE(g_logSettings.initialized);
-    EXPECT_EQ(1u, g_logSettings.entryCount);
+    EXPECT_EQ(1u, g_logState.entryCount);
     auto entries = ReadLogEntries(setup.logPath);
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ("before", entries[0].back());

@@ -139,7 +139,7 @@ TEST_F(LogMutexHolder, MutexAbandonedByADeadWriterCountsAsTaken) {
     EXPECT_EQ(15u, g_logSettings.severityMask);
     // The entry took the abandoned mutex and let it go: it is free now, where
     // a probe before the entry would have found it abandoned.
-    EXPECT_STREQ("free", MutexProbeName(ProbeMutex(g_logSettings.mutex.Get())));
+    EXPECT_STREQ("free", MutexProbeName(ProbeMutex(g_logState.mutex.Get())));
 }
 
 TEST_F(LogMutexHolder, EntryWaitsWhileAnotherProcessOwnsTheMutex) {
@@ -163,13 +163,13 @@ TEST_F(LogMutexHolder, OwnerPastTheLimitMakesTheWaiterDropItsEntryAndStop) {
     StartedProcess child = StartOwner(HoldArguments());
     LogMessage(LogSeverity::Info, L"C", Source, 2, L"dropped after 15 seconds");
     EXPECT_EQ(0u, g_logSettings.severityMask);
-    EXPECT_EQ(1u, g_logSettings.entryCount);
+    EXPECT_EQ(1u, g_logState.entryCount);
     // The owner still owns the mutex and releases it when told to.
     EXPECT_EQ(WAIT_TIMEOUT, ::WaitForSingleObject(child.Handle(), 0));
     ::SetEvent(releaseEvent_.Get());
     EXPECT_EQ(0, child.Wait());
     LogMessage(LogSeverity::Error, L"C", Source, 3, L"not even attempted");
-    EXPECT_EQ(1u, g_logSettings.entryCount);
+    EXPECT_EQ(1u, g_logState.entryCount);
     EXPECT_EQ((std::vector<std::string>{"0 before"}), Messages());
 }
 

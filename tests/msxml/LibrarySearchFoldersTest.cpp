@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string WindowsFolder() {
-    char folder[MAX_PATH] = {};
-    ::GetSystemWindowsDirectoryA(folder, MAX_PATH);
-    return folder;
-}
-
 struct PathCase {
     const char* name;
     // "<S>" stands for the scratch folder, "<s>" for it with its drive letter

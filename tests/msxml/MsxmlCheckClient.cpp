@@ -21,6 +21,7 @@
 #include "MsxmlUtil.h"
 #include "ReregistrationChild.h"
 #include "ReregistrationProcess.h"
+#include "SystemFunctionCalls.h"
 #include "SystemLibrary.h"
 
 #include <windows.h>

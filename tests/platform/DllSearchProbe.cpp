@@ -5,6 +5,7 @@
 // named whether it was loaded before and after, and from where.
 // Usage: dll_search_probe <report> <SetDllDirectoryA: present|absent>
 //        <SetDefaultDllDirectories: succeeds|fails|absent> <library>...
+#include "SystemFunctionCalls.h"
 #include "SystemLibrary.h"
 
 #include <cstdio>

@@ -2,6 +2,7 @@
 #include "FailingFolderLookup.h"
 #include "NamedFolders.h"
 #include "SavedSeam.h"
+#include "SystemFunctionCalls.h"
 #include "SystemLibrary.h"
 #include "TestSupport.h"
 #include "TextConversion.h"

@@ -158,12 +158,12 @@ protected:
         folder_.reset();
         outside_.reset();
     }
-    void TearDown() override { GetPlainFileCalls() = PlainFileCalls(); }
+    SavedSeam<PlainFileCalls> calls_{GetPlainFileCalls()};
 
     static std::string PathOf(Thing thing) {
         switch (thing) {
         case Thing::PlainFile: return *folder_ / "plain.log";
-        case Thing::PlainFileByShortFolderName: return ShortName(folder_->Path()) + "\\plain.log";
+        case Thing::PlainFileByShortFolderName: return ShortPath(folder_->Path()) + "\\plain.log";
         case Thing::HardLink: return *folder_ / "hard.log";
         case Thing::LinkToAnotherName: return *folder_ / "other.log";
         case Thing::LinkToTheSameName: return *folder_ / "linked.log";
@@ -173,12 +173,6 @@ protected:
         case Thing::Device: return "nul";
         }
         return std::string();
-    }
-
-    static std::string ShortName(const std::string& path) {
-        char shortPath[MAX_PATH] = {};
-        ::GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
-        return shortPath;
     }
 
     // Opened as the log opens its file; a folder as a folder opens.
@@ -205,7 +199,7 @@ TEST_P(PlainFileCheck, PassesOnlyAPlainFileOfItsOwn) {
     ASSERT_TRUE(made_) << "the files and links were not made";
     const Case& checked = *GetParam().checked;
     if (checked.thing == Thing::PlainFileByShortFolderName) {
-        ASSERT_NE(folder_->Path(), ShortName(folder_->Path())) << "no short name here";
+        ASSERT_NE(folder_->Path(), ShortPath(folder_->Path())) << "no short name here";
     }
     FileHandle file = Open(checked.thing);
     ASSERT_TRUE(file) << PathOf(checked.thing) << " does not open";
@@ -230,10 +224,12 @@ TEST(PlainFileReparsePoint, IsNoPlainFile) {
     ASSERT_TRUE(file);
     for (bool finalPath : {true, false}) {
         SCOPED_TRACE(finalPath ? "with the final path" : "without the final path");
-        GetPlainFileCalls().queryInformationFile = QueryShowingAReparsePoint;
-        if (!finalPath) GetPlainFileCalls().finalPathName = nullptr;
-        EXPECT_FALSE(IsPlainFile(file.Get(), path.c_str()));
-        GetPlainFileCalls() = PlainFileCalls();
+        {
+            const SavedSeam calls(GetPlainFileCalls());
+            GetPlainFileCalls().queryInformationFile = QueryShowingAReparsePoint;
+            if (!finalPath) GetPlainFileCalls().finalPathName = nullptr;
+            EXPECT_FALSE(IsPlainFile(file.Get(), path.c_str()));
+        }
         EXPECT_TRUE(IsPlainFile(file.Get(), path.c_str())) << "the file itself is plain";
     }
 }

@@ -5,7 +5,9 @@
 // imports from its own folder whatever flags LoadLibraryExA gets, so which
 // flags LoadLibraryFromItsFolder gives shows only where an import lies on
 // the PATH alone.)
+#include "NamedCases.h"
 #include "SavedSeam.h"
+#include "SystemFunctionCalls.h"
 #include "SystemLibrary.h"
 #include "TestSupport.h"
 
@@ -78,10 +80,7 @@ TEST_P(StartStep, LimitsTheSearchOrLoadsTheLibrariesAheadFromTheSystemFolder) {
     EXPECT_EQ(expected, RunProbe(arguments));
 }
 
-INSTANTIATE_TEST_SUITE_P(, StartStep, ::testing::ValuesIn(Kernels),
-                         [](const ::testing::TestParamInfo<Kernel>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(, StartStep, ::testing::ValuesIn(Kernels), CaseName());
 
 // A lookup that finds every name in every module, the null one too (as
 // GetProcAddress does on Windows, where null stands for the executable),

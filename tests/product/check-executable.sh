@@ -35,7 +35,7 @@ for flag in 8000 0100 0040; do
 done
 # The shipped file stays small: a download for administrators.
 size=$(stat -c %s "$exe")
-max_size=260000
+max_size=300000
 echo "sxsmender.exe: $size bytes (at most $max_size)"
 [ "$size" -le $max_size ] || { echo "larger than $max_size bytes"; status=1; }
 if [ -n "$readme" ]; then

@@ -12,9 +12,11 @@ source_tree=$(cd "$2" && pwd)
 scratch=$(mktemp -d "${SXS_TMP:-/tmp}/sxs-package-check.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# Runs scripts/package.sh with SXS_DIST=$1.
+# Runs scripts/package.sh with SXS_DIST=$1, unsigned whatever the caller's
+# environment names for signing.
 package_into() {
-  SXS_DIST=$1 SXS_BUILD=$(dirname "$(dirname "$(dirname "$shipped")")") \
+  env -u SXS_SIGN_CERT -u SXS_SIGN_KEY -u SXS_SIGN_PASS -u SXS_TIMESTAMP_URL \
+    SXS_DIST="$1" SXS_BUILD="$(dirname "$(dirname "$(dirname "$shipped")")")" \
     bash "$source_tree/scripts/package.sh" >/dev/null
 }
 package_into "$scratch/dist"

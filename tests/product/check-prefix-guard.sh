@@ -10,6 +10,7 @@ source "$1/scripts/lib.sh"
 wineboot() { :; }
 wineserver() { :; }
 wine() { :; }
+sxs_prefix_arch() { echo "$WINEARCH"; }  # the kind that was asked for
 
 scratch=$(mktemp -d "$SXS_TMP/sxs-prefix-guard.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

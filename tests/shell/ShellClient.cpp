@@ -28,6 +28,7 @@
 #include "ShellSystemCalls.h"
 #include "StackUse.h"
 #include "SxsMender.h"
+#include "SystemFunctionCalls.h"
 #include "SystemLibrary.h"
 
 #include <windows.h>

@@ -44,14 +44,15 @@ bool StartTestLog(const LogSetup& setup) {
     settings.defaultCategoryEnabled = true;
     settings.categoriesInRegistry = false;
 
-    settings.mutex.Reset(::CreateMutexA(nullptr, TRUE, LogMutexName(setup.logPath).c_str()));
+    LogState& state = g_logState;
+    state.mutex.Reset(::CreateMutexA(nullptr, TRUE, LogMutexName(setup.logPath).c_str()));
     bool created = ::GetLastError() != ERROR_ALREADY_EXISTS;
     bool headerWritten = true;
     if (created) {
         if (setup.writeHeader)
             headerWritten =
                 WriteLogHeader(setup.alwaysAppend, setup.fullHeader, setup.columnNames);
-        ::ReleaseMutex(settings.mutex.Get());
+        ::ReleaseMutex(state.mutex.Get());
     }
     settings.severityMask = headerWritten ? setup.severityMask : 0;
     settings.initialized = true;
@@ -65,13 +66,14 @@ void ResetTestLog() {
     settings.traceRelease = false;
     settings.defaultCategoryEnabled = false;
     settings.categoriesInRegistry = false;
-    settings.mutex.Reset();
-    settings.memoryInfoFunction = nullptr;
-    settings.memoryInfoLibrary.Reset();
-    settings.entryCount = 0;
     settings.columnCount = 0;
-    settings.categoryCache.clear();
-    settings.wideCategoryCache.clear();
+    LogState& state = g_logState;
+    state.mutex.Reset();
+    state.memoryInfoFunction = nullptr;
+    state.memoryInfoLibrary.Reset();
+    state.entryCount = 0;
+    state.categoryCache.clear();
+    state.wideCategoryCache.clear();
 }
 
 std::vector<std::vector<std::string>> ReadLogEntries(const std::string& logPath) {

@@ -1,6 +1,6 @@
-// Test side of the log: fills g_logSettings the way InitLogging leaves it
-// with logging on, for a log file and columns of the test's choosing, and
-// reads the log back.
+// Test side of the log: fills g_logSettings and g_logState the way
+// InitLogging leaves them with logging on, for a log file and columns of the
+// test's choosing, and reads the log back.
 #pragma once
 
 #include "CodePageText.h"

@@ -8,6 +8,7 @@
 #include "RepairSystemCalls.h"
 #include "SavedSeam.h"
 #include "SideBySideStore.h"
+#include "SystemFunctionCalls.h"
 #include "SystemLibrary.h"
 
 #include <gtest/gtest.h>

@@ -14,24 +14,6 @@ const StoreRow SideBySideStore::Rows[RowCount] = {
     {"x86_Microsoft.MSXML2_6bd6b9abf345378f_4.20.9821.0_x-ww_bb097095", "msxml4.dll", 133, false},
 };
 
-namespace {
-
-std::vector<std::string> ListFolder(const std::string& pattern) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        std::string name = found.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (::FindNextFileA(search, &found));
-    ::FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-}  // namespace
-
 ProcessIdentity IdentityOf(HANDLE process, DWORD id) {
     ProcessIdentity identity = {id, {}};
     FILETIME exit, kernel, user;
@@ -46,11 +28,7 @@ ProcessIdentity ThisProcess() {
 SideBySideStore::SideBySideStore() { RemoveAll(); }
 SideBySideStore::~SideBySideStore() { RemoveAll(); }
 
-std::string SideBySideStore::Folder() {
-    char windows[MAX_PATH] = {};
-    ::GetWindowsDirectoryA(windows, MAX_PATH);
-    return std::string(windows) + "\\WinSxS\\";
-}
+std::string SideBySideStore::Folder() { return WindowsFolder() + "\\WinSxS\\"; }
 
 std::string SideBySideStore::DllPath(int row) {
     return Folder() + Rows[row].folder + "\\" + Rows[row].dll;

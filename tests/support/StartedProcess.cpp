@@ -98,12 +98,14 @@ int RunUnderDebugger(const std::string& commandLine, std::vector<std::string>& d
         }
         DWORD status = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
-        case CREATE_PROCESS_DEBUG_EVENT:
-            if (event.u.CreateProcessInfo.hFile) ::CloseHandle(event.u.CreateProcessInfo.hFile);
+        case CREATE_PROCESS_DEBUG_EVENT: {
+            const FileHandle image(event.u.CreateProcessInfo.hFile);  // closed unused
             break;
-        case LOAD_DLL_DEBUG_EVENT:
-            if (event.u.LoadDll.hFile) ::CloseHandle(event.u.LoadDll.hFile);
+        }
+        case LOAD_DLL_DEBUG_EVENT: {
+            const FileHandle library(event.u.LoadDll.hFile);  // closed unused
             break;
+        }
         case EXCEPTION_DEBUG_EVENT:
             if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
                 status = DBG_EXCEPTION_NOT_HANDLED;

@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <shlobj.h>
+
+#include <algorithm>
 #include <sstream>
 
 std::string ReadFileBytes(const std::string& path) {
@@ -37,16 +40,21 @@ void RemovePath(const std::string& path) {
         ::DeleteFileA(path.c_str());
         return;
     }
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name != "." && name != "..") RemovePath(path + "\\" + name);
-        } while (::FindNextFileA(search, &found));
-        ::FindClose(search);
-    }
+    for (const std::string& name : ListFolder(path + "\\*")) RemovePath(path + "\\" + name);
     ::RemoveDirectoryA(path.c_str());
+}
+
+std::vector<std::string> ListFolder(const std::string& pattern) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const FindHandle search(::FindFirstFileA(pattern.c_str(), &found));
+    if (!search) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (::FindNextFileA(search.Get(), &found));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void CreateFolders(const std::string& path) {
@@ -58,6 +66,13 @@ void CreateFolders(const std::string& path) {
 std::string SystemFolder() {
     char folder[MAX_PATH] = {};
     ::GetSystemDirectoryA(folder, MAX_PATH);
+    return folder;
+}
+
+std::string WindowsFolder() {
+    char folder[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_WINDOWS, nullptr, SHGFP_TYPE_CURRENT, folder)))
+        folder[0] = '\0';
     return folder;
 }
 

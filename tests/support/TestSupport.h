@@ -17,10 +17,16 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes);
 bool PathExists(const std::string& path);
 // Deletes a file or folder tree, clearing read-only attributes first.
 void RemovePath(const std::string& path);
+// The names FindFirstFileA finds for `pattern` (a folder's path and a file
+// name that may hold wildcards), without "." and "..", sorted.
+std::vector<std::string> ListFolder(const std::string& pattern);
 // Creates a folder and its parents.
 void CreateFolders(const std::string& path);
 // The system folder (GetSystemDirectoryA), without a trailing backslash.
 std::string SystemFolder();
+// The Windows folder as the program asks for it, the shell's folder
+// CSIDL_WINDOWS (SHGetFolderPathA), without a trailing backslash.
+std::string WindowsFolder();
 // The short (8.3) form of an existing path; empty when it has none.
 std::string ShortPath(const std::string& path);
 

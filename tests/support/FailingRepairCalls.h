@@ -1,10 +1,13 @@
 // Stand-ins for the repair's read, write, flush, replace and delete calls
 // that fail as a full disk, a failing device or another process at work makes
 // them fail, for the resource calls that fail on one embedded manifest, and
-// for the lookup of system functions on a kernel that lacks one. A test puts
-// one into the RepairSystemCalls (or SystemFunctionCalls) seam and restores
-// the seam afterwards.
+// for the lookup of system functions on a kernel that lacks one; the
+// rewrite's failing steps as one list. A test puts one into the
+// RepairSystemCalls (or SystemFunctionCalls) seam and restores the seam
+// afterwards.
 #pragma once
+
+#include "RepairSystemCalls.h"
 
 #include <windows.h>
 
@@ -52,6 +55,26 @@ inline BOOL WINAPI FailingMove(LPCSTR, LPCSTR, DWORD) {
     ::SetLastError(ERROR_WRITE_PROTECT);
     return FALSE;
 }
+
+// One failing step of the repair: its name, and `install`, which puts the
+// step's stand-in into the seam.
+struct RepairCallFailure {
+    const char* name;
+    void (*install)(RepairSystemCalls&);
+};
+
+// Each step of a rewrite after its new file is made that can fail: the
+// write (short, or failing after half), the flush and the replace.
+inline constexpr RepairCallFailure ShortWrite = {
+    "short write", [](RepairSystemCalls& c) { c.writeFile = ShortWriteFile; }};
+inline constexpr RepairCallFailure FailedWrite = {
+    "failed write", [](RepairSystemCalls& c) { c.writeFile = FailingWriteFile; }};
+inline constexpr RepairCallFailure FailedFlush = {
+    "failed flush", [](RepairSystemCalls& c) { c.flushFileBuffers = FailingFlush; }};
+inline constexpr RepairCallFailure FailedReplace = {
+    "failed replace", [](RepairSystemCalls& c) { c.moveFileEx = FailingMove; }};
+inline constexpr RepairCallFailure RewriteFailures[] = {ShortWrite, FailedWrite, FailedFlush,
+                                                        FailedReplace};
 
 // The thread's last error and last NT status as a failed system call leaves
 // them (RtlNtStatusToDosError records the status it converts).
@@ -118,6 +141,15 @@ inline LPVOID WINAPI LockResourceFailingOne(HGLOBAL loaded) {
     if (loaded == ::LoadResource(module, FailingResource(module))) return nullptr;
     return ::LockResource(loaded);
 }
+// Each step of loading that embedded manifest, failing.
+inline constexpr RepairCallFailure ResourceNotFound = {
+    "not found", [](RepairSystemCalls& c) { c.findResource = FindResourceFailingOne; }};
+inline constexpr RepairCallFailure ResourceNotLoaded = {
+    "not loaded", [](RepairSystemCalls& c) { c.loadResource = LoadResourceFailingOne; }};
+inline constexpr RepairCallFailure ResourceNotLocked = {
+    "not locked", [](RepairSystemCalls& c) { c.lockResource = LockResourceFailingOne; }};
+inline constexpr RepairCallFailure ResourceFailures[] = {ResourceNotFound, ResourceNotLoaded,
+                                                         ResourceNotLocked};
 
 // A kernel without the function g_missingFunction (an older Windows): the
 // lookup finds every other function as usual.

@@ -1,0 +1,6 @@
+#include "ShellSystemCalls.h"
+
+ShellSystemCalls& GetShellSystemCalls() {
+    static ShellSystemCalls calls;
+    return calls;
+}

@@ -1,0 +1,3 @@
+#include "LogState.h"
+
+LogState g_logState;

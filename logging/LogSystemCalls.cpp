@@ -1,0 +1,6 @@
+#include "LogSystemCalls.h"
+
+LogSystemCalls& GetLogSystemCalls() {
+    static LogSystemCalls calls;
+    return calls;
+}

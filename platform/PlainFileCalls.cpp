@@ -1,0 +1,6 @@
+#include "PlainFileCalls.h"
+
+PlainFileCalls& GetPlainFileCalls() {
+    static PlainFileCalls calls;
+    return calls;
+}

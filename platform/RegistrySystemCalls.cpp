@@ -1,0 +1,6 @@
+#include "RegistrySystemCalls.h"
+
+RegistrySystemCalls& GetRegistrySystemCalls() {
+    static RegistrySystemCalls calls;
+    return calls;
+}

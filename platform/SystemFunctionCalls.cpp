@@ -1,0 +1,6 @@
+#include "SystemFunctionCalls.h"
+
+SystemFunctionCalls& GetSystemFunctionCalls() {
+    static SystemFunctionCalls calls;
+    return calls;
+}

@@ -1,0 +1,27 @@
+// The program's own terminate handler, in a process of its own: std::terminate
+// with the handlers the program installs is logged as the aborted run (entry
+// Exception 371) and ends the process with result 20, never with a code of
+// another meaning.
+#include "ChildLogging.h"
+#include "StartedProcess.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ProgramTerminateHandler, LogsTheAbortedRunAndEndsWithResult20) {
+    ScratchFolder folder("terminate");
+    const ChildLogging logging("terminate_probe.exe", folder / "terminate.log");
+    const int exitCode = RunProcess("\"" SXS_TEST_BIN "\\app\\terminate_probe.exe\"");
+    EXPECT_EQ(20, exitCode);
+    const std::vector<std::string> expected = {
+        "Error 371 The process was aborted (abort, or std::terminate of a C++ run-time); the run "
+        "ends with result 20."};
+    EXPECT_EQ(expected, logging.Rows());
+}
+
+}  // namespace
