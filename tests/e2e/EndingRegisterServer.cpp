@@ -21,7 +21,10 @@
 //                      released (FreeLibrary);
 //   PINNED_EXIT_7      pins itself, returns S_OK, and calls ExitProcess(7)
 //                      when the process ends;
-//   HANGS              never returns;
+//   HANGS              never returns; or, where the environment variable
+//                      SXS_HANG_EVENTS names two events ("<name>-entered",
+//                      "<name>-release"), sets the first and returns S_OK
+//                      once the second is set;
 //   THREAD_FAULT       takes the unhandled-exception filter away, then
 //                      faults on a thread of its own;
 //   REGISTERS_NOTHING  returns S_OK and writes nothing;
@@ -52,6 +55,20 @@ int* volatile target = nullptr;  // volatile: the compiler cannot see it is null
     ::RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>(value.size() + 1));
     ::RegCloseKey(key);
+}
+
+[[maybe_unused]] void Hang() {
+    char name[200];
+    const DWORD length = ::GetEnvironmentVariableA("SXS_HANG_EVENTS", name, sizeof name - 16);
+    if (length == 0 || length >= sizeof name - 16) ::Sleep(INFINITE);
+    const std::string events = name;
+    HANDLE entered = ::OpenEventA(EVENT_MODIFY_STATE, FALSE, (events + "-entered").c_str());
+    HANDLE release = ::OpenEventA(SYNCHRONIZE, FALSE, (events + "-release").c_str());
+    if (!entered || !release) ::Sleep(INFINITE);
+    ::SetEvent(entered);
+    ::WaitForSingleObject(release, INFINITE);
+    ::CloseHandle(entered);
+    ::CloseHandle(release);
 }
 
 [[maybe_unused]] DWORD WINAPI Fault(void*) {
@@ -120,7 +137,7 @@ extern "C" __declspec(dllexport) HRESULT WINAPI DllRegisterServer() {
     ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                          reinterpret_cast<LPCSTR>(&DllMain), &self);
 #elif defined(SXS_ENDING_HANGS)
-    ::Sleep(INFINITE);
+    Hang();
 #elif defined(SXS_ENDING_THREAD_FAULT)
     ::SetUnhandledExceptionFilter(nullptr);
     if (HANDLE thread = ::CreateThread(nullptr, 0, Fault, nullptr, 0, nullptr))
