@@ -295,7 +295,9 @@ bool ConfigureLogging(HMODULE module) {
     settings.defaultCategoryEnabled = ReadFlagDefaultTrue(executableKey, "Default");
     ReadColumns(paths.columns);
     ReadCategories();
-    SetLogFileLocation(executableKey.Get());
+    // A log file whose stored name the ANSI code page cannot hold exactly:
+    // logging stays off, rather than write to the file its best fit names.
+    if (!SetLogFileLocation(executableKey.Get())) return true;
     const HeaderFlags header = ReadHeaderFlags(executableKey);
     executableKey.Reset();
 

@@ -13,6 +13,8 @@ constexpr int32_t TypeLibKeySetOtherwise = 260;
 constexpr int32_t CouldNotOpenKey = 269;
 // "Loading msxml4.dll from '<server path>' (InprocServer32)."
 constexpr int32_t LoadingFromServerPath = 288;
+// "The server path '<path>' cannot be held exactly in the ANSI code page; ..."
+constexpr int32_t ServerPathNotExact = 290;
 // "Loading msxml4.dll from '<system folder>\msxml4.dll'."
 constexpr int32_t LoadingFromSystemFolder = 298;
 // "Loading msxml4.dll from 'msxml4.dll'."

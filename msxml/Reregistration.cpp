@@ -31,6 +31,9 @@ constexpr CheckEntry<char> LoadingFromSystemFolder = {
     LogSeverity::Debug, MsxmlUtilEntry::LoadingFromSystemFolder, "Loading msxml4.dll from '%s'."};
 constexpr CheckEntry<char> LoadingByName = {LogSeverity::Debug, MsxmlUtilEntry::LoadingByName,
                                             "Loading msxml4.dll from '%s'."};
+constexpr CheckEntry<wchar_t> ServerPathNotExact = {
+    LogSeverity::Error, MsxmlUtilEntry::ServerPathNotExact,
+    L"The server path '%s' cannot be held exactly in the ANSI code page; it is passed over."};
 constexpr CheckEntry<wchar_t> CouldNotLoad = {LogSeverity::Error, MsxmlUtilEntry::CouldNotLoad,
                                               L"Could not load msxml4.dll. Error 0x%08X: %s"};
 constexpr CheckEntry<wchar_t> Loaded = {LogSeverity::Debug, MsxmlUtilEntry::Loaded,
@@ -67,10 +70,20 @@ using RegisterServerFunction = HRESULT(STDAPICALLTYPE*)();
 // The registered server path. A REG_EXPAND_SZ one is expanded with the
 // machine's own variables: the process's environment is the user's to fill.
 // False, with the text as stored, when it names a variable the machine
-// lacks; false and empty when there is no text.
+// lacks; false and empty when there is no text, and when the ANSI code page
+// holds it only as a best fit or not at all (logged): its ANSI form would
+// name another file, in a folder that any user may make.
 bool ReadServerPath(HKEY key, std::string& path) {
     DWORD type = 0;
-    if (!ReadRegistryString(key, "", type, path)) return false;
+    if (!ReadRegistryStringExact(key, "", type, path)) {
+        if (::GetLastError() == ERROR_NO_UNICODE_TRANSLATION)
+            LogCheckEntry<ServerPathNotExact>([&](auto log) {
+                std::wstring stored;
+                ReadRegistryWideString(key, "", type, stored);
+                log(stored.c_str());
+            });
+        return false;
+    }
     if (type != REG_EXPAND_SZ) return true;
     std::string expanded;
     if (!ExpandMachineVariables(path, expanded)) return false;
