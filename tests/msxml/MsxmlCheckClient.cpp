@@ -8,6 +8,10 @@
 //   --system-root FOLDER  SystemRoot and windir of its own environment name
 //                         FOLDER, as a user's own environment may (Wine sets
 //                         both anew in every process it starts)
+//   --user-classes-first  HKEY_CLASSES_ROOT of this process shows the user's
+//                         own HKEY_CURRENT_USER\Software\Classes, as the view
+//                         Windows merges shows a user's keys before the
+//                         machine's (Wine's shows the machine's alone)
 //   --restore-report      sets an abort handler of its own and error mode 0
 //                         first; after the check writes restored.txt in the
 //                         current folder, three lines:
@@ -76,6 +80,14 @@ int main(int argc, char** argv) {
             ::SetEnvironmentVariableA("windir", argv[++i]);
         }
         if (std::strcmp(argv[i], "--restore-report") == 0) restoreReport = true;
+        if (std::strcmp(argv[i], "--user-classes-first") == 0) {
+            HKEY userClasses = nullptr;
+            if (::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &userClasses, nullptr) != ERROR_SUCCESS ||
+                ::RegOverridePredefKey(HKEY_CLASSES_ROOT, userClasses) != ERROR_SUCCESS)
+                return 98;
+            ::RegCloseKey(userClasses);
+        }
     }
     if (restoreReport) {
         std::signal(SIGABRT, OwnAbortHandler);

@@ -381,6 +381,34 @@ TEST_F(MsxmlRegistration, EachEntryNamingTheLoadedDllNamesItUnderItsSeverityAlon
     }
 }
 
+// The check reads the machine's registration alone. Where the classes root
+// shows a user's own keys first (as on Windows), a user's key cannot decide
+// for the machine: one that is right while the machine's is missing still
+// leads to the re-registration, and one that is wrong while the machine's is
+// right leads to none.
+TEST_F(MsxmlRegistration, UsersOwnTypeLibKeysDecideNothing) {
+    const std::string userKey = "Software\\Classes\\" + TypeLibKey(1);
+    const RegistrySnapshot userInterface(HKEY_CURRENT_USER,
+                                         "Software\\Classes\\" + TypeLibKey(1).substr(
+                                             0, TypeLibKey(1).rfind('\\')));
+    SetServer(NoRegisterDll());
+
+    SetRegistryString(HKEY_CURRENT_USER, userKey, "", TypeLibrary);
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, TypeLibKey(1));
+    EXPECT_EQ((std::vector<std::string>{
+                  Checking(), MissingKey(1), ReregistrationProcessRow,
+                  "Debug 288 Loading msxml4.dll from '" + NoRegisterDll() + "' (InprocServer32).",
+                  "Debug 313 Loaded msxml4.dll from '" + NoRegisterDll() + "'.",
+                  StillNotWholeRow(TypeLibKey(1)),
+              }),
+              RunCheck("--user-classes-first"));
+
+    registration_.Restore();
+    SetServer(NoRegisterDll());
+    SetRegistryString(HKEY_CURRENT_USER, userKey, "", OtherTypeLibrary);
+    EXPECT_EQ(std::vector<std::string>{Checking()}, RunCheck("--user-classes-first"));
+}
+
 TEST_F(MsxmlRegistration, WithErrorsOffTheFailuresAreSilent) {
     log_.SetSeverities(0, 1, 1, 1);
     DeleteRegistryTree(HKEY_CLASSES_ROOT, TypeLibKey(1));
