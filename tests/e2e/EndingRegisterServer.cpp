@@ -28,6 +28,8 @@
 //   THREAD_FAULT       takes the unhandled-exception filter away, then
 //                      faults on a thread of its own;
 //   REGISTERS_NOTHING  returns S_OK and writes nothing;
+//   WRITES_REPORT      writes 4 bytes into the report pipe whose handle the
+//                      command line of its process names, then returns S_OK;
 //   BEHAVES            returns S_OK.
 #include "MsxmlKeys.h"
 
@@ -69,6 +71,18 @@ int* volatile target = nullptr;  // volatile: the compiler cannot see it is null
     ::WaitForSingleObject(release, INFINITE);
     ::CloseHandle(entered);
     ::CloseHandle(release);
+}
+
+// The second argument of the process's command line: the report pipe's
+// handle, in decimal.
+[[maybe_unused]] void WriteIntoTheReport() {
+    const char* at = ::GetCommandLineA();
+    for (int blanks = 0; *at && blanks < 2; ++at)
+        if (*at == ' ') ++blanks;
+    const auto pipe = reinterpret_cast<HANDLE>(std::strtoul(at, nullptr, 10));
+    const DWORD junk = 0x52525853;  // the record's first field
+    DWORD written = 0;
+    ::WriteFile(pipe, &junk, sizeof junk, &written, nullptr);
 }
 
 [[maybe_unused]] DWORD WINAPI Fault(void*) {
@@ -142,6 +156,8 @@ extern "C" __declspec(dllexport) HRESULT WINAPI DllRegisterServer() {
     ::SetUnhandledExceptionFilter(nullptr);
     if (HANDLE thread = ::CreateThread(nullptr, 0, Fault, nullptr, 0, nullptr))
         ::WaitForSingleObject(thread, INFINITE);
+#elif defined(SXS_ENDING_WRITES_REPORT)
+    WriteIntoTheReport();
 #elif defined(SXS_ENDING_REGISTERS_NOTHING) || defined(SXS_ENDING_BEHAVES)
 #else
 #error "no SXS_ENDING_* chosen"
