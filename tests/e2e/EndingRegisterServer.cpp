@@ -28,8 +28,10 @@
 //   THREAD_FAULT       takes the unhandled-exception filter away, then
 //                      faults on a thread of its own;
 //   REGISTERS_NOTHING  returns S_OK and writes nothing;
-//   WRITES_REPORT      writes 4 bytes into the report pipe whose handle the
-//                      command line of its process names, then returns S_OK;
+//   WRITES_REPORT      writes a record of its own, as the re-registration
+//                      process would (the magic, "returned", S_OK), into the
+//                      report pipe whose handle the command line of its
+//                      process names, then returns S_OK;
 //   BEHAVES            returns S_OK.
 #include "MsxmlKeys.h"
 
@@ -80,9 +82,9 @@ int* volatile target = nullptr;  // volatile: the compiler cannot see it is null
     for (int blanks = 0; *at && blanks < 2; ++at)
         if (*at == ' ') ++blanks;
     const auto pipe = reinterpret_cast<HANDLE>(std::strtoul(at, nullptr, 10));
-    const DWORD junk = 0x52525853;  // the record's first field
+    const DWORD forged[] = {0x52525853, 4, 0};
     DWORD written = 0;
-    ::WriteFile(pipe, &junk, sizeof junk, &written, nullptr);
+    ::WriteFile(pipe, forged, sizeof forged, &written, nullptr);
 }
 
 [[maybe_unused]] DWORD WINAPI Fault(void*) {

@@ -132,7 +132,7 @@ const ComponentCase ComponentCases[] = {
     {"FaultOnAThreadWithoutFilter", "ending_thread_fault.dll",
      EndedWithoutReport("3221225477 (0xC0000005)")},
     {"RegistersNothing", "ending_registers_nothing.dll", StillNotWholeRow(FirstTypeLibKey), false},
-    // The bytes it wrote come before the record: the pipe holds no report.
+    // Its record comes before the process's own: the pipe holds no report.
     {"WritesIntoTheReportChannel", "ending_writes_report.dll",
      EndedWithoutReport("1381125963 (0x52524F4B)")},
     {"Behaves", "ending_behaves.dll", ""},
