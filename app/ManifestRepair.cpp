@@ -18,6 +18,10 @@
 
 namespace {
 
+// A repair changes the store; a verification (/verify) only tells what a
+// repair would change.
+enum class RunMode { Repair, Verify };
+
 void RaiseTo(RepairResult& result, RepairResult atLeast) {
     if (result < atLeast) result = atLeast;
 }
@@ -76,14 +80,19 @@ bool LoadEmbeddedManifest(int32_t resourceId, EmbeddedManifest& manifest) {
     return true;
 }
 
-// Compares the installed manifest with the embedded one; true when it must
-// be rewritten.
-bool InstalledManifestDiffers(const std::wstring& manifestPath,
-                              const EmbeddedManifest& manifest) {
+enum class InstalledManifest {
+    Identical,
+    Differs,
+    Unreadable,  // not opened, or not read whole: a rewrite puts it right
+};
+
+// Compares the installed manifest with the embedded one.
+InstalledManifest CompareInstalledManifest(const std::wstring& manifestPath,
+                                           const EmbeddedManifest& manifest) {
     RepairLog(LogSeverity::Info, SxsMenderEntry::CheckingContents,
               L"Manifest exists; checking contents.");
     FileHandle file = OpenInstalledManifest(manifestPath);
-    if (!file.IsValid()) return true;  // its entry says why
+    if (!file.IsValid()) return InstalledManifest::Unreadable;  // its entry says why
     // A size of 4 GiB or more differs, whatever its low part; it is shown as
     // the all-ones size.
     DWORD sizeHigh = 0;
@@ -93,7 +102,7 @@ bool InstalledManifestDiffers(const std::wstring& manifestPath,
         RepairLogFormat(LogSeverity::Error, RepairCategory, SxsMenderEntry::SizesDiffer,
                         L"File size is %d but resource size is %d!", static_cast<int>(fileSize),
                         static_cast<int>(manifest.size));
-        return true;
+        return InstalledManifest::Differs;
     }
     std::vector<char> contents(fileSize);
     DWORD bytesRead = 0;
@@ -102,22 +111,30 @@ bool InstalledManifestDiffers(const std::wstring& manifestPath,
         RepairLogFormat(LogSeverity::Error, RepairCategory, SxsMenderEntry::ReadShort,
                         L"Only read %d bytes from file (file size: %d)!",
                         static_cast<int>(bytesRead), static_cast<int>(fileSize));
-        return true;
+        return InstalledManifest::Unreadable;
     }
     if (std::memcmp(manifest.bytes, contents.data(), manifest.size) != 0) {
         RepairLog(LogSeverity::Error, SxsMenderEntry::ContentsDiffer,
                   L"File and resource manifests differ!");
-        return true;
+        return InstalledManifest::Differs;
     }
     RepairLog(LogSeverity::Info, SxsMenderEntry::ContentsIdentical,
               L"Resource and file are identical.");
-    return false;
+    return InstalledManifest::Identical;
 }
 
 // Writes the embedded manifest through a new file and puts it in place
 // (StoreFiles.h); on any failure the installed manifest stays as it was.
+// A verification tells that it would.
 void RewriteManifest(const std::wstring& manifestPath, const EmbeddedManifest& manifest,
-                     RepairResult& result) {
+                     RunMode mode, RepairResult& result) {
+    if (mode == RunMode::Verify) {
+        RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::ManifestWouldBeRepaired,
+                        L"Would repair manifest '%s'; /verify changes nothing.",
+                        manifestPath.c_str());
+        RaiseTo(result, RepairFixed);
+        return;
+    }
     RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::RepairingManifest,
                     L"Attempting to repair manifest '%s'.", manifestPath.c_str());
     if (!RewriteThroughNewFile(manifestPath, manifest.bytes, manifest.size)) {
@@ -138,6 +155,7 @@ struct OrphanEntries {
     int32_t deleted;
     int32_t deletedElsewhere;
     int32_t notDeleted;
+    int32_t wouldBeDeleted;
 };
 
 const OrphanEntries ManifestOrphan = {
@@ -146,6 +164,7 @@ const OrphanEntries ManifestOrphan = {
     .deleted = SxsMenderEntry::OrphanedManifestDeleted,
     .deletedElsewhere = SxsMenderEntry::OrphanedManifestDeletedElsewhere,
     .notDeleted = SxsMenderEntry::OrphanedManifestNotDeleted,
+    .wouldBeDeleted = SxsMenderEntry::OrphanedManifestWouldBeDeleted,
 };
 
 const OrphanEntries CatalogOrphan = {
@@ -154,12 +173,20 @@ const OrphanEntries CatalogOrphan = {
     .deleted = SxsMenderEntry::OrphanedCatalogDeleted,
     .deletedElsewhere = SxsMenderEntry::OrphanedCatalogDeletedElsewhere,
     .notDeleted = SxsMenderEntry::OrphanedCatalogNotDeleted,
+    .wouldBeDeleted = SxsMenderEntry::OrphanedCatalogWouldBeDeleted,
 };
 
-void DeleteOrphan(const std::wstring& path, const OrphanEntries& entries, RepairResult& result) {
+void DeleteOrphan(const std::wstring& path, const OrphanEntries& entries, RunMode mode,
+                  RepairResult& result) {
     if (!FileExists(path)) return;
     RepairLogFormat(LogSeverity::Error, OrphanCategory, entries.found, entries.foundText,
                     path.c_str());
+    if (mode == RunMode::Verify) {
+        RepairLogFormat(LogSeverity::Info, RepairCategory, entries.wouldBeDeleted,
+                        L"Would delete '%s'; /verify changes nothing.", path.c_str());
+        RaiseTo(result, RepairFixed);
+        return;
+    }
     DWORD error = NO_ERROR;
     switch (DeleteStrayFile(path, error)) {
     case StrayFileDeletion::Deleted:
@@ -184,44 +211,54 @@ void DeleteOrphan(const std::wstring& path, const OrphanEntries& entries, Repair
 // manifest go; then, where its DLL is installed, its manifest is compared
 // and rewritten when it differs, and where it is not, a manifest or catalog
 // left for it is deleted; last, for a critical row, both its files must be
-// there.
+// there. A verification changes none of them: it logs what would go or be
+// rewritten, and of a critical row it requires the DLL alone (a repair
+// writes a missing manifest, but no DLL).
 void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, bool criticalTestApplies,
-               RepairResult& result) {
+               RunMode mode, RepairResult& result) {
     const std::wstring dllPath =
         storeFolder + row.assemblyDirectory + L"\\" + row.dllFileName;
     const std::wstring manifestBase = storeFolder + L"Manifests\\" + row.assemblyDirectory;
     const std::wstring manifestPath = manifestBase + L".Manifest";
     RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::CheckingForDll,
                     L"Checking for existence of '%s'.", dllPath.c_str());
-    if (!DeleteLeftoverNewFiles(manifestPath)) RaiseTo(result, RepairFailed);
+    if (mode == RunMode::Verify) {
+        if (ReportLeftoverNewFiles(manifestPath)) RaiseTo(result, RepairFixed);
+    } else if (!DeleteLeftoverNewFiles(manifestPath)) {
+        RaiseTo(result, RepairFailed);
+    }
 
     if (FileExists(dllPath)) {
         EmbeddedManifest manifest;
         if (!LoadEmbeddedManifest(row.manifestResourceId, manifest)) {
             RaiseTo(result, RepairUnknownError);
         } else {
-            bool needsRewrite = false;
+            InstalledManifest installed = InstalledManifest::Differs;
             RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::CheckingForManifest,
                             L"Checking for manifest at '%s'.", manifestPath.c_str());
             if (FileExists(manifestPath)) {
-                needsRewrite = InstalledManifestDiffers(manifestPath, manifest);
+                installed = CompareInstalledManifest(manifestPath, manifest);
             } else {
                 RepairLog(LogSeverity::Warning, SxsMenderEntry::ManifestMissing,
                           L"Manifest doesn't exist.");
-                needsRewrite = true;
             }
-            if (needsRewrite) RewriteManifest(manifestPath, manifest, result);
+            // What was not read is not known to differ: a verification cannot
+            // tell, a repair rewrites it.
+            if (installed == InstalledManifest::Unreadable && mode == RunMode::Verify)
+                RaiseTo(result, RepairFailed);
+            else if (installed != InstalledManifest::Identical)
+                RewriteManifest(manifestPath, manifest, mode, result);
         }
     } else {
         RepairLogFormat(LogSeverity::Info, RepairCategory, SxsMenderEntry::DllNotInstalled,
                         L"DLL '%s' not installed; checking for extraneous manifest.",
                         dllPath.c_str());
-        DeleteOrphan(manifestPath, ManifestOrphan, result);
-        DeleteOrphan(manifestBase + L".cat", CatalogOrphan, result);
+        DeleteOrphan(manifestPath, ManifestOrphan, mode, result);
+        DeleteOrphan(manifestBase + L".cat", CatalogOrphan, mode, result);
     }
 
     if (criticalTestApplies && row.critical &&
-        (!FileExists(dllPath) || !FileExists(manifestPath))) {
+        (!FileExists(dllPath) || (mode == RunMode::Repair && !FileExists(manifestPath)))) {
         RepairLogFormat(LogSeverity::Error, RepairCategory, SxsMenderEntry::CriticalFilesMissing,
                         L"One or more of the critical files '%s' or '%s' doesn't exist!",
                         dllPath.c_str(), manifestPath.c_str());
@@ -229,9 +266,7 @@ void RepairRow(const ManifestEntry& row, const std::wstring& storeFolder, bool c
     }
 }
 
-}  // namespace
-
-RepairResult RunManifestRepair(const char* /*commandLine*/) {
+RepairResult RunManifests(RunMode mode) {
     if (!IsWindowsXpOrLater()) {
         RepairLog(LogSeverity::Error, SxsMenderEntry::UnsupportedWindows,
                   L"SxsMender was launched on unsupported version of Windows.");
@@ -250,6 +285,12 @@ RepairResult RunManifestRepair(const char* /*commandLine*/) {
                   L"This Windows keeps its side-by-side store under other names: the test "
                   L"for the critical MSXML 4.0 SP1 files does not apply and is skipped.");
     for (const ManifestEntry& row : ManifestCatalogue)
-        RepairRow(row, storeFolder, criticalTestApplies, result);
+        RepairRow(row, storeFolder, criticalTestApplies, mode, result);
     return result;
 }
+
+}  // namespace
+
+RepairResult RunManifestRepair(const char* /*commandLine*/) { return RunManifests(RunMode::Repair); }
+
+RepairResult VerifyManifests(const char* /*commandLine*/) { return RunManifests(RunMode::Verify); }

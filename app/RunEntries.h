@@ -14,6 +14,7 @@ constexpr int32_t RepairingManifests = 137;
 constexpr int32_t CriticalTestSkipped = 140;
 constexpr int32_t CheckingForDll = 157;
 constexpr int32_t DeletingLeftoverNewFile = 161;
+constexpr int32_t LeftoverNewFileWouldBeDeleted = 162;
 constexpr int32_t LeftoverNewFileNotDeleted = 163;
 constexpr int32_t ResourceNotFound = 166;
 constexpr int32_t LoadingResource = 173;
@@ -28,6 +29,7 @@ constexpr int32_t ContentsDiffer = 225;
 constexpr int32_t ContentsIdentical = 230;
 constexpr int32_t ManifestMissing = 238;
 constexpr int32_t RepairingManifest = 246;
+constexpr int32_t ManifestWouldBeRepaired = 247;
 constexpr int32_t WriteShort = 257;
 constexpr int32_t WriteFailedReason = 258;
 constexpr int32_t FlushFailed = 260;
@@ -39,14 +41,18 @@ constexpr int32_t NewFileNotOpenedReason = 273;
 constexpr int32_t DllNotInstalled = 283;
 constexpr int32_t OrphanedManifestDeleted = 293;
 constexpr int32_t OrphanedManifestDeletedElsewhere = 295;
+constexpr int32_t OrphanedManifestWouldBeDeleted = 296;
 constexpr int32_t OrphanedManifestNotDeleted = 298;
 constexpr int32_t OrphanedCatalogDeleted = 317;
 constexpr int32_t OrphanedCatalogDeletedElsewhere = 319;
+constexpr int32_t OrphanedCatalogWouldBeDeleted = 320;
 constexpr int32_t OrphanedCatalogNotDeleted = 322;
 constexpr int32_t CriticalFilesMissing = 334;
 constexpr int32_t Wow64SystemFolder = 358;
 constexpr int32_t Result = 419;
+constexpr int32_t VerifyResult = 421;  // the result of a run that changed nothing (/verify)
 constexpr int32_t WindowStationNotVisible = 424;
+constexpr int32_t QuietRun = 426;
 }  // namespace SxsMenderEntry
 
 // "ResourceManifests": a manifest or catalog found without its DLL.

@@ -283,6 +283,16 @@ bool DeleteLeftoverNewFiles(const std::wstring& manifestPath) {
     return allDeleted;
 }
 
+bool ReportLeftoverNewFiles(const std::wstring& manifestPath) {
+    const std::vector<std::wstring> leftovers = LeftoverNewFiles(manifestPath);
+    for (const std::wstring& leftover : leftovers)
+        RepairLogFormat(LogSeverity::Warning, RepairCategory,
+                        SxsMenderEntry::LeftoverNewFileWouldBeDeleted,
+                        L"Would delete '%s', left behind by an earlier run; /verify changes nothing.",
+                        leftover.c_str());
+    return !leftovers.empty();
+}
+
 StrayFileDeletion DeleteStrayFile(const std::wstring& path, DWORD& error) {
     // DeleteFile refuses a read-only file. Only that bit goes, and only from
     // a file of its own: through a link it would reach another file.

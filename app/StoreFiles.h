@@ -37,6 +37,10 @@ bool RewriteThroughNewFile(const std::wstring& manifestPath, const void* bytes, 
 // left to it. False when one of them could not be deleted.
 bool DeleteLeftoverNewFiles(const std::wstring& manifestPath);
 
+// Logs, as warning entry 162 each, the new files that DeleteLeftoverNewFiles
+// would delete, and deletes none. True when there is one.
+bool ReportLeftoverNewFiles(const std::wstring& manifestPath);
+
 enum class StrayFileDeletion {
     Deleted,      // this process deleted it
     AlreadyGone,  // another process deleted it first

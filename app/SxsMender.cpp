@@ -39,6 +39,14 @@ Presentation PresentationOf(int result) {
     }
 }
 
+// A check that changed nothing (/verify) says so: 1 is a repair that is
+// needed and 2 a manifest that could not be read, and every outcome ends in
+// the line that nothing was changed.
+constexpr DWORD VerifyRepairNeededMessage = 107;
+constexpr DWORD VerifyUnreadableMessage = 108;
+constexpr DWORD VerifyNothingChangedMessage = 109;
+
+
 // Entry 370 about an exception that escaped the repair. The description is
 // built only when error entries are on; if even that runs out of memory the
 // entry is lost and the run goes on to report its outcome.
@@ -89,21 +97,27 @@ int RunGuardedRepair(RepairFunction repair) {
 
 }  // namespace
 
-std::string LoadOutcomeText(HINSTANCE instance, int result) {
-    const char* const articleInsert[] = {SupportArticleAddress};
+std::string LoadOutcomeText(HINSTANCE instance, int result, bool verify) {
     const bool critical = result == RepairCriticalMissing;
-    return LoadMessageText(PresentationOf(result).messageId, instance, 0, critical ? 1 : 0,
-                           critical ? articleInsert : nullptr);
+    const char* const articleInsert[] = {SupportArticleAddress};
+    DWORD messageId = PresentationOf(result).messageId;
+    if (verify && result == RepairFixed) messageId = VerifyRepairNeededMessage;
+    if (verify && result == RepairFailed) messageId = VerifyUnreadableMessage;
+    std::string text = LoadMessageText(messageId, instance, 0, critical ? 1 : 0,
+                                       critical ? articleInsert : nullptr);
+    if (verify)
+        text += "\r\n" + LoadMessageText(VerifyNothingChangedMessage, instance, 0, 0, nullptr);
+    return text;
 }
 
-int RunSxsMender(HINSTANCE instance, RepairFunction repair) {
+int RunSxsMender(HINSTANCE instance, RepairFunction repair, const RunOptions& options) {
     ModuleObject module;
     if (FAILED(module.Init(instance))) return 1;
     // Held from here to the process's end: the re-registration process can
     // only be started from it.
     HoldRunningImage();
 
-    InitLogging(instance);
+    InitLogging(instance, options.verify ? LogStart::AppendOnly : LogStart::AsConfigured);
     if (IsSeverityEnabled(LogSeverity::Info)) {
         uint64_t version = GetModuleVersion(instance);
         auto most = static_cast<uint32_t>(version >> 32);
@@ -115,21 +129,29 @@ int RunSxsMender(HINSTANCE instance, RepairFunction repair) {
     }
 
     LogWow64SystemFolder();
-    CheckMsxmlRegistration();
+    const bool registrationWhole = CheckMsxmlRegistration(
+        options.verify ? RegistrationAction::ReportOnly : RegistrationAction::Repair);
 
     int result = RunGuardedRepair(repair);
+    // A check that would re-register is a run that a repair is needed for.
+    if (options.verify && !registrationWhole && result < RepairFixed) result = RepairFixed;
 
     const std::string caption = LoadMessageText(100, instance, 0, 0, nullptr);
     const Presentation presentation = PresentationOf(result);
     const bool critical = result == RepairCriticalMissing;
-    const std::string outcome = LoadOutcomeText(instance, result);
+    const std::string outcome = LoadOutcomeText(instance, result, options.verify);
     if (IsSeverityEnabled(LogSeverity::Info))
-        LogFormat(LogSeverity::Info, RepairCategory, RepairSourceFile, SxsMenderEntry::Result,
+        LogFormat(LogSeverity::Info, RepairCategory, RepairSourceFile,
+                  options.verify ? SxsMenderEntry::VerifyResult : SxsMenderEntry::Result,
                   "Result: %d - %s", result, outcome.c_str());
 
     // Where no one can see the box it would wait for ever: the exit code and
-    // the log carry the outcome alone.
-    if (IsWindowStationVisible()) {
+    // the log carry the outcome alone. So they do when the caller asked for
+    // no box (/quiet).
+    if (options.quiet) {
+        RepairLog(LogSeverity::Info, SxsMenderEntry::QuietRun,
+                  L"/quiet: no message box is shown and no support article is opened.");
+    } else if (IsWindowStationVisible()) {
         ShellSystemCalls& calls = GetShellSystemCalls();
         calls.messageBox(nullptr, outcome.c_str(), caption.c_str(), presentation.style);
         if (critical)

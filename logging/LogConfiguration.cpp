@@ -244,10 +244,12 @@ void ReadCategories() {
     if (categoriesKey) PreloadCategories(categoriesKey.Get());
 }
 
-// AlwaysAppend only when the executable's key says so; FullHeader and
-// ColumnNames unless it holds them as a DWORD 0.
-HeaderFlags ReadHeaderFlags(const RegistryKey& executableKey) {
-    return {executableKey && ReadRegistryFlag(executableKey.Get(), "AlwaysAppend"),
+// AlwaysAppend only when the executable's key says so, or when the run must
+// change nothing (LogStart::AppendOnly); FullHeader and ColumnNames unless it
+// holds them as a DWORD 0.
+HeaderFlags ReadHeaderFlags(const RegistryKey& executableKey, LogStart start) {
+    return {start == LogStart::AppendOnly ||
+                (executableKey && ReadRegistryFlag(executableKey.Get(), "AlwaysAppend")),
             ReadFlagDefaultTrue(executableKey, "FullHeader"),
             ReadFlagDefaultTrue(executableKey, "ColumnNames")};
 }
@@ -281,7 +283,7 @@ bool CreateLogMutex(const HeaderFlags& header, bool& headerWritten) {
 // The steps after the root key's "Enabled" was found on. False for the
 // failures that leave logging uninitialised; true when logging is on or has
 // been turned off by the executable's key.
-bool ConfigureLogging(HMODULE module) {
+bool ConfigureLogging(HMODULE module, LogStart start) {
     LogSettings& settings = g_logSettings;
     if (!SetModulePaths(module)) return false;
     const bool isDll = module && module != ::GetModuleHandleA(nullptr);
@@ -298,7 +300,7 @@ bool ConfigureLogging(HMODULE module) {
     // A log file whose stored name the ANSI code page cannot hold exactly:
     // logging stays off, rather than write to the file its best fit names.
     if (!SetLogFileLocation(executableKey.Get())) return true;
-    const HeaderFlags header = ReadHeaderFlags(executableKey);
+    const HeaderFlags header = ReadHeaderFlags(executableKey, start);
     executableKey.Reset();
 
     bool headerWritten = false;
@@ -320,7 +322,7 @@ DWORD MakeLowerCaseFullPath(const char* path, char (&fullPath)[MAX_PATH], const 
     return length;
 }
 
-bool InitLogging(HMODULE module) {
+bool InitLogging(HMODULE module, LogStart start) {
     LogSettings& settings = g_logSettings;
     if (settings.initialized) return false;
 
@@ -332,7 +334,7 @@ bool InitLogging(HMODULE module) {
 
     bool configured = false;
     try {
-        configured = ConfigureLogging(module);
+        configured = ConfigureLogging(module, start);
     } catch (...) {
         // Out of memory while reading the configuration: nothing is logged.
         configured = false;

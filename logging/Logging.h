@@ -20,10 +20,16 @@ enum class LogSeverity : uint32_t {
     Debug = 8,
 };
 
+// How the first process to open the log treats what the log holds.
+enum class LogStart {
+    AsConfigured,  // emptied unless "AlwaysAppend" is set
+    AppendOnly,    // only ever appended to (a run that changes nothing)
+};
+
 // Reads the configuration, creates the log mutex and, in the first process
 // to open the log, writes the log header. `module` is the instance handle of
 // the module that uses the library (null stands for the executable).
-bool InitLogging(HMODULE module);
+bool InitLogging(HMODULE module, LogStart start = LogStart::AsConfigured);
 
 // Ends logging for the process: no entry is written after it.
 void ShutdownLogging();

@@ -126,7 +126,12 @@ bool CheckMsxmlRegistration(RegistrationAction action) {
     LogMessage(LogSeverity::Info, MsxmlUtilCategory, MsxmlUtilSourceFile,
                MsxmlUtilEntry::CheckingTypeLibGuids, L"Checking MSXML4 TypeLib GUIDs.");
     if (TypeLibraryRegistrationIsWhole()) return true;
-    if (action == RegistrationAction::ReportOnly) return false;
+    if (action == RegistrationAction::ReportOnly) {
+        LogMessage(LogSeverity::Warning, MsxmlUtilCategory, MsxmlUtilSourceFile,
+                   MsxmlUtilEntry::WouldReregister,
+                   L"Would re-register msxml4.dll; /verify changes nothing.");
+        return false;
+    }
     if (ReregisterInOwnProcess()) CheckAgainAfterReregistration();
     return false;
 }

@@ -36,6 +36,8 @@ constexpr int32_t RegisterServerBrokeHandlerChain = 324;
 constexpr int32_t RegisterServerAborted = 325;
 // "Could not load msxml4.dll. Error ..."
 constexpr int32_t CouldNotLoad = 326;
+// "Would re-register msxml4.dll; /verify changes nothing."
+constexpr int32_t WouldReregister = 327;
 // The re-registration process's first entry: "Re-registering msxml4.dll
 // for process <id of the run>."
 constexpr int32_t ReregistrationProcessStarted = 330;

@@ -137,12 +137,19 @@ bool HeadersMatch(const BYTE* fileHeaders, const BYTE* mapped, const HeaderLayou
 
 // One compared section as the file gives it once relocated by `delta`, but
 // for the import address table, against its mapped bytes.
-bool SectionMatches(HANDLE file, const IMAGE_SECTION_HEADER& section, DWORD imageSize,
-                    const std::vector<DWORD>& relocations, DWORD delta,
-                    const IMAGE_DATA_DIRECTORY& addressTable, const BYTE* mapped) {
+bool SectionMatches(HANDLE file, const IMAGE_SECTION_HEADER& section,
+                    const IMAGE_OPTIONAL_HEADER32& optional,
+                    const std::vector<DWORD>& relocations, DWORD delta, const BYTE* mapped) {
     const DWORD start = section.VirtualAddress;
-    const DWORD size = SizeInMemory(section);
-    if (ULONGLONG{start} + size > imageSize) return Fail(Malformed);
+    const DWORD imageSize = optional.SizeOfImage;
+    const DWORD alignment = optional.SectionAlignment;
+    if (alignment == 0 || ULONGLONG{start} + SizeInMemory(section) > imageSize)
+        return Fail(Malformed);
+    // The section's pages: the loader fills them from the raw data as far as
+    // it goes, past the virtual size too (into executable memory for code).
+    const ULONGLONG pages =
+        (ULONGLONG{SizeInMemory(section)} + alignment - 1) / alignment * alignment;
+    const DWORD size = static_cast<DWORD>(pages < imageSize - start ? pages : imageSize - start);
     const DWORD rawSize = section.SizeOfRawData < size ? section.SizeOfRawData : size;
     std::vector<BYTE> expected(size, 0);
     if (!ReadAt(file, section.PointerToRawData, expected.data(), rawSize)) return false;
@@ -156,6 +163,7 @@ bool SectionMatches(HANDLE file, const IMAGE_SECTION_HEADER& section, DWORD imag
         std::memcpy(at, &value, sizeof value);
     }
     // The import address table, which the loader fills, as it is mapped.
+    const IMAGE_DATA_DIRECTORY& addressTable = optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_IAT];
     if (addressTable.Size != 0 && addressTable.VirtualAddress < ULONGLONG{start} + size &&
         ULONGLONG{addressTable.VirtualAddress} + addressTable.Size > start) {
         if (addressTable.VirtualAddress < start ||
@@ -172,16 +180,54 @@ bool Holds(const IMAGE_SECTION_HEADER& section, const IMAGE_DATA_DIRECTORY& dire
            directory.VirtualAddress - section.VirtualAddress < SizeInMemory(section);
 }
 
+// What the mapped image's thread-local storage directory names: the
+// template of the thread-local data and the list of callbacks that the loader
+// calls before the entry point (in this build the list lies among the
+// run-time's lists of initializers, which its start-up calls). Empty when the
+// image has no such directory; false when it names places outside the image.
+bool ReadThreadLocalParts(const BYTE* mapped, const IMAGE_OPTIONAL_HEADER32& optional,
+                          IMAGE_DATA_DIRECTORY& data, IMAGE_DATA_DIRECTORY& callbacks) {
+    data = {};
+    callbacks = {};
+    const IMAGE_DATA_DIRECTORY& directory = optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
+    if (optional.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_TLS || directory.Size == 0)
+        return true;
+    if (directory.Size < sizeof(IMAGE_TLS_DIRECTORY32) ||
+        ULONGLONG{directory.VirtualAddress} + sizeof(IMAGE_TLS_DIRECTORY32) > optional.SizeOfImage)
+        return false;
+    IMAGE_TLS_DIRECTORY32 tls;
+    std::memcpy(&tls, mapped + directory.VirtualAddress, sizeof tls);
+    const DWORD base = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(mapped));
+    const auto within = [&](DWORD address) {
+        return address >= base && address - base < optional.SizeOfImage;
+    };
+    if (tls.StartAddressOfRawData != 0) {
+        if (!within(tls.StartAddressOfRawData)) return false;
+        data.VirtualAddress = tls.StartAddressOfRawData - base;
+        data.Size = 1;
+    }
+    if (tls.AddressOfCallBacks != 0) {
+        if (!within(tls.AddressOfCallBacks)) return false;
+        callbacks.VirtualAddress = tls.AddressOfCallBacks - base;
+        callbacks.Size = sizeof(DWORD);
+    }
+    return true;
+}
+
 // Whether the section is compared: those that neither the loader nor the
 // program writes, and the writable ones of this build that the loader reads
 // and nobody writes, the imports (what a changed file would take from
-// another library) and the resources (the program's manifest). Discardable
-// ones, which the loader may drop, are not.
-bool IsCompared(const IMAGE_SECTION_HEADER& section, const IMAGE_OPTIONAL_HEADER32& optional) {
+// another library), the resources (the program's manifest) and the
+// thread-local template and callbacks. Discardable ones, which the loader may
+// drop, are not.
+bool IsCompared(const IMAGE_SECTION_HEADER& section, const IMAGE_OPTIONAL_HEADER32& optional,
+                const IMAGE_DATA_DIRECTORY& threadData,
+                const IMAGE_DATA_DIRECTORY& threadCallbacks) {
     if (section.Characteristics & IMAGE_SCN_MEM_DISCARDABLE) return false;
     return !(section.Characteristics & IMAGE_SCN_MEM_WRITE) ||
            Holds(section, optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT]) ||
-           Holds(section, optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE]);
+           Holds(section, optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE]) ||
+           Holds(section, threadData) || Holds(section, threadCallbacks);
 }
 
 }  // namespace
@@ -207,11 +253,12 @@ bool FileMatchesMappedImage(HANDLE file, const void* image, ULONG_PTR loadedAt) 
     if (!ReadRelocations(file, layout, relocations)) return false;
     const DWORD delta = static_cast<DWORD>(loadedAt) - layout.nt.OptionalHeader.ImageBase;
     const IMAGE_OPTIONAL_HEADER32& optional = layout.nt.OptionalHeader;
+    IMAGE_DATA_DIRECTORY threadData, threadCallbacks;
+    if (!ReadThreadLocalParts(mapped, optional, threadData, threadCallbacks))
+        return Fail(Malformed);
     for (const IMAGE_SECTION_HEADER& section : layout.sections) {
-        if (!IsCompared(section, optional)) continue;
-        if (!SectionMatches(file, section, optional.SizeOfImage, relocations, delta,
-                            optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_IAT], mapped))
-            return false;
+        if (!IsCompared(section, optional, threadData, threadCallbacks)) continue;
+        if (!SectionMatches(file, section, optional, relocations, delta, mapped)) return false;
     }
     return true;
 }

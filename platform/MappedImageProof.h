@@ -11,13 +11,14 @@
 // DOS header, the NT headers and the section table byte for byte, but for the
 // image base, which in memory is the file's or, when the loader moved the
 // image, `loadedAt`; every section that is neither writable nor discardable,
-// and the writable ones that hold the imports or the resources (which the
-// loader reads and nobody writes), over their whole size in memory (the raw
-// data, then zeros), with the file's base relocations applied for the
-// distance between `loadedAt` and the file's image base, and the import
-// address table, which the loader fills, left out. The other writable
-// sections (the data) are what the program changes, and discardable ones
-// the loader may drop, so they are not compared. Every
+// and the writable ones that hold the imports, the resources, the
+// thread-local template or the thread callbacks (which the loader reads and
+// nobody writes), over their pages in memory (the raw data, which the loader
+// maps past the virtual size too, then zeros), with the file's base
+// relocations applied for the distance between `loadedAt` and the file's
+// image base, and the import address table, which the loader fills, left
+// out. The other writable sections (the data) are what the program changes,
+// and discardable ones the loader may drop, so they are not compared. Every
 // offset and size read from the file is checked against the file and the
 // image before it is used. Otherwise false with the thread's last error:
 //   ERROR_BAD_EXE_FORMAT: the file is no 32-bit image the loader could have

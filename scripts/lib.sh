@@ -11,13 +11,14 @@ sxs_log() { printf '== %s\n' "$*" >&2; }
 
 # Installs the cross toolchain, Wine (its 32-bit and 64-bit loaders), CMake,
 # GoogleTest, the X server of the display tests (Xvfb), zip/unzip for the
-# release, osslsigncode for its signature and openssl for the tests'
-# throw-away certificate when missing. wine64 changes which wineserver every
-# Wine process on the machine gets, so it comes here, before any test
-# starts, never during a run.
+# release, osslsigncode for its signature, openssl for the tests' throw-away
+# certificate and python3 for their throw-away time-stamp server when
+# missing. wine64 changes which wineserver every Wine process on the machine
+# gets, so it comes here, before any test starts, never during a run.
 sxs_install() {
   local packages=(wine wine32:i386 wine64 g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix
-                  binutils-mingw-w64-i686 cmake make googletest xvfb zip unzip osslsigncode openssl)
+                  binutils-mingw-w64-i686 cmake make googletest xvfb zip unzip osslsigncode openssl
+                  python3)
   local missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

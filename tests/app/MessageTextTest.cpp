@@ -23,6 +23,10 @@ TEST(MessageTable, FormattedTextsOfEveryEntry) {
         {103, "Incorrect manifests were detected and repaired."},
         {104, "Incorrect manifests were detected, but they could not be repaired."},
         {105, "An unknown error occurred. Repairing manifests failed."},
+        {107, "A repair is needed: the check found manifests, files left by interrupted runs or "
+              "the MSXML 4 registration to put right."},
+        {108, "An installed manifest could not be read."},
+        {109, "Nothing was changed: this run only checked (/verify)."},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, LoadMessageText(c.id, Self(), 0, 0, nullptr));
 }
@@ -40,15 +44,29 @@ TEST(MessageTable, SupportArticleInsert) {
     EXPECT_NE(nullptr, std::strstr(SupportArticleAddress, "/ArticleViewer/511"));
 }
 
+// The usage names the switches first and the exit code of its own last.
+TEST(MessageTable, UsageAndTheArgumentItRefuses) {
+    const std::string usage = LoadMessageText(110, Self(), 0, 0, nullptr);
+    EXPECT_EQ(0u, usage.find("Usage: sxsmender.exe [/verify] [/quiet]\r\n"
+                             "       sxsmender.exe /?\r\n"))
+        << usage;
+    const std::string last = "  87  This text was shown (/? or an argument it does not know):\r\n"
+                             "      nothing was checked or changed.";
+    ASSERT_LE(last.size(), usage.size());
+    EXPECT_EQ(last, usage.substr(usage.size() - last.size()));
+    const char* inserts[] = {"/vreify"};
+    EXPECT_EQ("Unknown argument \"/vreify\".", LoadMessageText(111, Self(), 0, 1, inserts));
+}
+
 TEST(MessageTable, UnknownMessageIsEmptyAndSystemMessagesComeWithoutAModule) {
-    EXPECT_EQ("", LoadMessageText(107, Self(), 0, 0, nullptr));
+    EXPECT_EQ("", LoadMessageText(112, Self(), 0, 0, nullptr));
     EXPECT_EQ("", LoadMessageText(99, Self(), 0, 0, nullptr));
     std::string system = LoadMessageText(ERROR_FILE_NOT_FOUND, nullptr, 0, 0, nullptr);
     EXPECT_FALSE(system.empty());
     EXPECT_EQ("\r\n", system.substr(system.size() - 2));
 }
 
-// The stored resource: one block of Unicode entries 100 to 106, each ending in %0 CR LF.
+// The stored resource: one block of Unicode entries 100 to 111, each ending in %0 CR LF.
 TEST(MessageTable, StoredAsOneBlockOfUnicodeEntries) {
     LibraryHandle shipped(::LoadLibraryExA(SXS_SHIPPED_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE));
     ASSERT_TRUE(shipped.IsValid());
@@ -60,9 +78,9 @@ TEST(MessageTable, StoredAsOneBlockOfUnicodeEntries) {
     auto dword = [&](size_t at) { return *reinterpret_cast<const DWORD*>(table + at); };
     ASSERT_EQ(1u, dword(0));
     EXPECT_EQ(100u, dword(4));
-    EXPECT_EQ(106u, dword(8));
+    EXPECT_EQ(111u, dword(8));
     size_t entry = dword(12);
-    for (int id = 100; id <= 106; ++id) {
+    for (int id = 100; id <= 111; ++id) {
         SCOPED_TRACE(id);
         WORD length = *reinterpret_cast<const WORD*>(table + entry);
         WORD flags = *reinterpret_cast<const WORD*>(table + entry + 2);

@@ -19,10 +19,23 @@ FARPROC WINAPI WithoutSearchUpdate(HMODULE module, LPCSTR name) {
     return ::GetProcAddress(module, name);
 }
 
+// What the C run-time hands WinMain: the command line after the program's
+// name and the blanks that follow it.
+char* ArgumentsAfterProgramName() {
+    char* at = ::GetCommandLineA();
+    const bool quoted = *at == '"';
+    if (quoted) ++at;
+    while (*at != '\0' && (quoted ? *at != '"' : *at != ' ' && *at != '\t')) ++at;
+    if (quoted && *at == '"') ++at;
+    while (*at == ' ' || *at == '\t') ++at;
+    return at;
+}
+
 }  // namespace
 
 // A GUI program's start-up code calls main when the program has one.
 int main() {
     GetSystemFunctionCalls().getProcAddress = WithoutSearchUpdate;
-    return WinMain(::GetModuleHandleA(nullptr), nullptr, ::GetCommandLineA(), SW_SHOWNORMAL);
+    return WinMain(::GetModuleHandleA(nullptr), nullptr, ArgumentsAfterProgramName(),
+                   SW_SHOWNORMAL);
 }

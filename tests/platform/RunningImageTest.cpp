@@ -119,6 +119,30 @@ const FileCase FileCases[] = {
          return ChangeByte(own, text.PointerToRawData + text.Misc.VirtualSize - 1);
      },
      false, ERROR_FILE_INVALID},
+    // Past the code's virtual size, in its last page: the loader maps the
+    // file's bytes there too, into executable memory.
+    {"CodeSlackByte",
+     [](const std::string& own) {
+         const IMAGE_SECTION_HEADER text = FilePlaces(own).Section(".text");
+         EXPECT_LT(text.Misc.VirtualSize, text.SizeOfRawData);
+         EXPECT_NE(0u, text.Misc.VirtualSize % 0x1000);
+         return ChangeByte(own, text.PointerToRawData + text.Misc.VirtualSize);
+     },
+     false, ERROR_FILE_INVALID},
+    // The run-time's lists of initializers and the thread callbacks, which are
+    // called before main, lie in a writable section that nobody writes.
+    {"StartupListByte",
+     [](const std::string& own) {
+         const IMAGE_SECTION_HEADER crt = FilePlaces(own).Section(".CRT");
+         return ChangeByte(own, crt.PointerToRawData + crt.Misc.VirtualSize / 2);
+     },
+     false, ERROR_FILE_INVALID},
+    {"ThreadLocalTemplateByte",
+     [](const std::string& own) {
+         const IMAGE_SECTION_HEADER tls = FilePlaces(own).Section(".tls");
+         return ChangeByte(own, tls.PointerToRawData);
+     },
+     false, ERROR_FILE_INVALID},
     {"ReadOnlyDataByte",
      [](const std::string& own) {
          const IMAGE_SECTION_HEADER data = FilePlaces(own).Section(".rdata");
@@ -148,6 +172,16 @@ const FileCase FileCases[] = {
          return ChangeByte(own, places.sections + places.sectionCount * 40 - 1);
      },
      false, ERROR_FILE_INVALID},
+    // Headers that end before their own section table.
+    {"SectionTablePastTheHeaders",
+     [](const std::string& own) {
+         std::string bytes = own;
+         const FilePlaces places(bytes);
+         SetDword(bytes, places.optional + offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfHeaders),
+                  static_cast<DWORD>(places.sections));
+         return bytes;
+     },
+     false, ERROR_BAD_EXE_FORMAT},
     {"DosHeaderByte", [](const std::string& own) { return ChangeByte(own, 2); }, false,
      ERROR_FILE_INVALID},
     // The image base alone: the relocations then no longer give the code.
@@ -202,12 +236,47 @@ const FileCase FileCases[] = {
          return bytes;
      },
      false, ERROR_BAD_EXE_FORMAT},
+    // Two blocks of odd size, after which the third lines up again: every
+    // entry read lies within the directory, and only the size tells.
+    {"TwoRelocationBlocksOfOddSize",
+     [](const std::string& own) {
+         std::string bytes = own;
+         const FilePlaces places(bytes);
+         const size_t block = places.Directory(IMAGE_DIRECTORY_ENTRY_BASERELOC, ".reloc");
+         const size_t size = places.DirectorySize(IMAGE_DIRECTORY_ENTRY_BASERELOC);
+         EXPECT_LE(18u + 8u, size);
+         // Nothing but ABSOLUTE entries: at the image's own base no
+         // relocation changes a byte.
+         bytes.replace(block, size, size, '\0');
+         SetDword(bytes, block, 0x1000);
+         SetDword(bytes, block + 4, 9);
+         SetDword(bytes, block + 9, 0x1000);
+         SetDword(bytes, block + 13, 9);
+         SetDword(bytes, block + 18, 0x1000);
+         SetDword(bytes, block + 22, static_cast<DWORD>(size - 18));
+         return bytes;
+     },
+     false, ERROR_BAD_EXE_FORMAT},
     {"RelocationBlockShorterThanItsHeader",
      [](const std::string& own) {
          std::string bytes = own;
          const size_t block =
              FilePlaces(bytes).Directory(IMAGE_DIRECTORY_ENTRY_BASERELOC, ".reloc");
          SetDword(bytes, block + 4, 6);
+         return bytes;
+     },
+     false, ERROR_BAD_EXE_FORMAT},
+    // The last two bytes of the headers' page and the first two of the code.
+    {"RelocationAcrossASectionStart",
+     [](const std::string& own) {
+         std::string bytes = own;
+         const FilePlaces places(bytes);
+         const size_t block = places.Directory(IMAGE_DIRECTORY_ENTRY_BASERELOC, ".reloc");
+         EXPECT_EQ(0x1000u, places.Section(".text").VirtualAddress);
+         SetDword(bytes, block, 0);
+         const size_t entry = FirstRelocationEntry(places);
+         bytes[entry] = static_cast<char>(0xFE);
+         bytes[entry + 1] = static_cast<char>((IMAGE_REL_BASED_HIGHLOW << 4) | 0x0F);
          return bytes;
      },
      false, ERROR_BAD_EXE_FORMAT},
@@ -315,6 +384,16 @@ protected:
 
 TEST_F(RelocatedImage, IsProvedWithItsRelocationsApplied) { EXPECT_TRUE(Proved(base_)); }
 
+// Proved through its module: the address it was loaded at is the module's.
+TEST_F(RelocatedImage, IsProvedAsTheRunningImageOfItsModule) {
+    RunningImage image;
+    ASSERT_TRUE(OpenRunningImage(library_.Get(), image)) << ::GetLastError();
+    EXPECT_TRUE(image.file.IsValid());
+    char name[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameA(library_.Get(), name, MAX_PATH);
+    EXPECT_EQ(std::string(name, length), image.path);
+}
+
 TEST_F(RelocatedImage, IsNotProvedForAnotherAddress) {
     EXPECT_FALSE(Proved(base_ + 0x10000));
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_INVALID), ::GetLastError());
@@ -333,6 +412,48 @@ TEST(ImageAtItsBase, IsProvedAsTheFileIsAndNotForAnotherAddress) {
     EXPECT_TRUE(FileMatchesMappedImage(file.Get(), library.Get(), RelocatablePreferredBase));
     EXPECT_FALSE(
         FileMatchesMappedImage(file.Get(), library.Get(), RelocatablePreferredBase + 0x10000));
+}
+
+// The library's resources lie in a writable section that the loader reads
+// and nobody writes: a file with another resource byte is not its image.
+TEST(ImageAtItsBase, IsNotProvedByAFileWithAnotherResourceByte) {
+    const LibraryHandle library(::LoadLibraryA(RelocatableLibrary.c_str()));
+    ASSERT_TRUE(library.IsValid()) << ::GetLastError();
+    ASSERT_EQ(RelocatablePreferredBase, reinterpret_cast<ULONG_PTR>(library.Get()));
+    ScratchFolder folder("resourcebyte");
+    const std::string path = folder / "image.dll";
+    const std::string bytes = ReadFileBytes(RelocatableLibrary);
+    const IMAGE_SECTION_HEADER resources = FilePlaces(bytes).Section(".rsrc");
+    ASSERT_TRUE(WriteFileBytes(
+        path, ChangeByte(bytes, resources.PointerToRawData + resources.Misc.VirtualSize - 1)));
+    const FileHandle file = OpenForReading(path);
+    ::SetLastError(0);
+    EXPECT_FALSE(FileMatchesMappedImage(file.Get(), library.Get(), RelocatablePreferredBase));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_INVALID), ::GetLastError());
+}
+
+// A loaded library whose file is renamed away and a changed one put under its
+// name: not proved, and an image that held another file and name before is
+// left empty.
+TEST(SwappedLibrary, IsNotProvedAndLeavesTheImageEmpty) {
+    ScratchFolder folder("swappedlibrary");
+    const std::string copy = folder / "swapped.dll";
+    ASSERT_TRUE(::CopyFileA(RelocatableLibrary.c_str(), copy.c_str(), TRUE));
+    const LibraryHandle library(::LoadLibraryA(copy.c_str()));
+    ASSERT_TRUE(library.IsValid()) << ::GetLastError();
+    ASSERT_TRUE(::MoveFileExA(copy.c_str(), (folder / "away.dll").c_str(), 0)) << ::GetLastError();
+    std::string bytes = ReadFileBytes(RelocatableLibrary);
+    const IMAGE_SECTION_HEADER text = FilePlaces(bytes).Section(".text");
+    ASSERT_TRUE(WriteFileBytes(copy, ChangeByte(bytes, text.PointerToRawData + 0x10)));
+    RunningImage image;
+    image.file = OpenForReading(OwnPath());
+    image.path = OwnPath();
+    ASSERT_TRUE(image.file.IsValid());
+    ::SetLastError(0);
+    EXPECT_FALSE(OpenRunningImage(library.Get(), image));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_INVALID), ::GetLastError());
+    EXPECT_FALSE(image.file.IsValid());
+    EXPECT_EQ("", image.path);
 }
 
 // The probe started suspended from a copy, its file renamed away and another
@@ -397,6 +518,23 @@ TEST(ProbeUnderAnOmegaName, IsRefusedAsNotHeldExactly) {
     EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, RunProcess(command));
 }
 
+// That the file at `copy` can be neither renamed (to `moved`), deleted nor
+// opened for writing by this process.
+void ExpectHeldAgainstThisProcess(const std::string& copy, const std::string& moved) {
+    EXPECT_FALSE(::MoveFileExA(copy.c_str(), moved.c_str(), 0));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), ::GetLastError());
+    EXPECT_FALSE(::MoveFileExA(copy.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), ::GetLastError());
+    EXPECT_FALSE(::DeleteFileA(copy.c_str()));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), ::GetLastError());
+    FileHandle writer(::CreateFileA(copy.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer.IsValid());
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), ::GetLastError());
+    EXPECT_TRUE(PathExists(copy));
+}
+
 // While the probe holds its proved file, this process can neither rename,
 // delete nor write it; once the probe has let go and ended, it can.
 TEST(HeldImage, RefusesTheRenameDeletionAndWritingOfOtherPrograms) {
@@ -414,18 +552,38 @@ TEST(HeldImage, RefusesTheRenameDeletionAndWritingOfOtherPrograms) {
     ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, either, FALSE, 60000))
         << "the probe ended with " << probe.ExitCode();
 
-    EXPECT_FALSE(::MoveFileExA(copy.c_str(), moved.c_str(), 0));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), ::GetLastError());
-    EXPECT_FALSE(::MoveFileExA(copy.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), ::GetLastError());
-    EXPECT_FALSE(::DeleteFileA(copy.c_str()));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), ::GetLastError());
-    FileHandle writer(::CreateFileA(copy.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr));
-    EXPECT_FALSE(writer.IsValid());
-    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), ::GetLastError());
-    EXPECT_TRUE(PathExists(copy));
+    ExpectHeldAgainstThisProcess(copy, moved);
+
+    ::SetEvent(release.Get());
+    EXPECT_EQ(0, probe.Wait());
+    EXPECT_TRUE(::MoveFileExA(copy.c_str(), moved.c_str(), 0)) << ::GetLastError();
+}
+
+// A byte-identical copy put under the probe's name while it was suspended is
+// proved, but it is no mapped image, which nobody may write anyway: only the
+// probe's hold keeps it from being written, renamed or deleted between the
+// proof and a start from it.
+TEST(HeldImage, KeepsAnIdenticalCopyPutUnderItsNameFromBeingChanged) {
+    ScratchFolder folder("heldcopy");
+    const std::string copy = folder / "probe.exe";
+    const std::string moved = folder / "moved.exe";
+    ASSERT_TRUE(::CopyFileA(Probe.c_str(), copy.c_str(), TRUE));
+    const std::string readyName = UniqueName("copy-held");
+    const std::string releaseName = UniqueName("copy-release");
+    const EventHandle ready(::CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
+    const EventHandle release(::CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str()));
+    StartOptions options;
+    options.suspended = true;
+    StartedProcess probe("\"" + copy + "\" hold " + readyName + " " + releaseName, options);
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(::MoveFileExA(copy.c_str(), (folder / "away.exe").c_str(), 0)) << ::GetLastError();
+    ASSERT_TRUE(WriteFileBytes(copy, ReadFileBytes(Probe)));
+    probe.Resume();
+    const HANDLE either[] = {ready.Get(), probe.Handle()};
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, either, FALSE, 60000))
+        << "the probe ended with " << probe.ExitCode();
+
+    ExpectHeldAgainstThisProcess(copy, moved);
 
     ::SetEvent(release.Get());
     EXPECT_EQ(0, probe.Wait());

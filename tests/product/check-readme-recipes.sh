@@ -5,7 +5,9 @@
 # the MSXML 4.0 SP1 files (exit code 3), then with their DLLs laid (the run
 # writes their manifests: 1). Each time the batch file ends with the
 # program's exit code and prints one line, the latest run's "Result:" line,
-# although the log holds both runs; the log's name is in lower case.
+# although the log holds both runs; the log's name is in lower case. Then
+# once more with a program that cannot start and a log without a "Result:"
+# line: it prints that the log lacks it.
 # Usage: check-readme-recipes.sh <shipped sxsmender.exe> <source tree>
 set -uo pipefail
 shipped=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -74,8 +76,21 @@ logs=$(ls "$WINEPREFIX/drive_c/Logs" 2>/dev/null | tr '\n' ' ')
 results=$(grep -c 'Result: ' "$WINEPREFIX/drive_c/Logs/$log_name" 2>/dev/null)
 [ "$results" = 2 ] || fail "the log holds ${results:-no} Result: lines, not those of both runs"
 
+# A machine where the program could not start, its log left by a killed run
+# (entries, no Result: line), in a deployment whose environment already holds
+# a variable named result: the batch file says that the log lacks the line,
+# not find's "---------- file name" line nor the variable's own value.
+printf '%s\r\n' 'a header' 'an entry of a killed run' >"$WINEPREFIX/drive_c/Logs/$log_name"
+printf 'MZ not a program' >"$deploy/sxsmender.exe"
+result='from the deployment' deploy_run 3
+code=$?
+[ $code -ne 0 ] || fail "run 3: a program that could not start ended the batch file with 0"
+lines=$(tr -d '\r' <"$scratch/out.3")
+[ "$lines" = "No Result: line in the log." ] ||
+  fail "run 3: the batch file printed, not 'No Result: line in the log.':"$'\n'"$lines"
+
 if [ $status -eq 0 ]; then
-  echo "the deployment batch file of docs/README.txt under Wine's cmd: exit codes 3 then 1, one line each, the latest Result: line; the log $log_name holds both runs"
+  echo "the deployment batch file of docs/README.txt under Wine's cmd: exit codes 3 then 1, one line each, the latest Result: line; the log $log_name holds both runs; with a program that could not start, the log's lack of the line"
 else
   for run in 1 2; do echo "--- run $run's standard error:"; cat "$scratch/err.$run" 2>/dev/null; done
 fi

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "winmain-escape") == 0) {
         GetSystemFunctionCalls().getProcAddress = NoVersionFunctions;
         shell.messageBox = RunOutOfMemoryInTheBox;
-        return WinMain(self, nullptr, ::GetCommandLineA(), SW_SHOWNORMAL);
+        return WinMain(self, nullptr, const_cast<char*>(""), SW_SHOWNORMAL);  // no arguments
     }
     if (std::strcmp(argv[1], "abort") == 0 || std::strcmp(argv[1], "unhandled") == 0) {
         SetRunEndingHandlers();

@@ -12,7 +12,13 @@ StartedProcess::StartedProcess(const std::string& commandLine, const StartOption
     DWORD flags = 0;
     if (options.suspended) flags |= CREATE_SUSPENDED;
     if (options.debugged) flags |= DEBUG_ONLY_THIS_PROCESS;
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr,
+    if (options.output) {
+        startup.dwFlags |= STARTF_USESTDHANDLES;
+        startup.hStdOutput = *options.output;
+        startup.hStdError = *options.output;
+    }
+    const BOOL inherit = options.output && *options.output ? TRUE : FALSE;
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, inherit, flags, nullptr,
                           options.folder, &startup, &info))
         return;
     process_.Reset(info.hProcess);

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct StartOptions {
     const char* desktop = nullptr;  // "station\desktop"; the test program's own when null
     bool suspended = false;         // its first thread waits for Resume()
     bool debugged = false;          // this process is its debugger (DEBUG_ONLY_THIS_PROCESS)
+    // When given: its standard output and error, an inheritable handle or
+    // null for none, and no standard input. When not: the system's choice,
+    // as for any program started.
+    std::optional<HANDLE> output;
 };
 
 class StartedProcess {

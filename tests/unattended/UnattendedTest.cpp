@@ -7,6 +7,7 @@
 // decides to show is seen where it decides it, in this process, through the
 // shell's seam: the browser stand-in of the prefix writes its record only
 // after the program has gone, so it cannot tell that nothing was opened.
+#include "NamedCases.h"
 #include "SavedSeam.h"
 #include "ShellSystemCalls.h"
 #include "ShippedRun.h"
@@ -116,6 +117,60 @@ TEST_F(UnattendedRun, OnTheUsersDesktopTheBoxWaitsForTheUser) {
     EXPECT_EQ(std::string(ArticleAddress) + "\n", AwaitOpenedUrls());
 }
 
+// On the user's desktop, where a box would wait for a key, /quiet shows
+// none: the program ends by itself with its result. So does the usage with
+// /quiet where the program has no standard output and no console to write
+// it to.
+struct QuietCase {
+    const char* name;
+    const char* arguments;
+    int exitCode;
+};
+const QuietCase QuietCases[] = {
+    {"quiet", "/quiet", 3},
+    {"quiet_upper_case_dash", "-QUIET", 3},
+    {"verify_quiet", "/verify /quiet", 3},
+    {"help_quiet", "/? /quiet", 87},
+    {"typo_quiet", "/quiet /qiuet", 87},
+};
+
+class QuietRun : public UnattendedRun, public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(QuietRun, OnTheUsersDesktopShowsNoBox) {
+    StartOptions options;
+    options.folder = program_.Path().c_str();
+    options.output = nullptr;
+    StartedProcess run("\"" + exe_ + "\" " + GetParam().arguments, options);
+    ASSERT_TRUE(run);
+    // A box would wait for ever; the bound only ends a failed test.
+    ASSERT_TRUE(run.HasExited(60000)) << "the program waits on the desktop";
+    EXPECT_EQ(GetParam().exitCode, run.ExitCode());
+    EXPECT_FALSE(Logged(NotShown));
+}
+
+INSTANTIATE_TEST_SUITE_P(, QuietRun, ::testing::ValuesIn(QuietCases), CaseName());
+
+// Without /quiet, the usage that has nowhere else to go shows in a box,
+// which waits for the user.
+TEST_F(UnattendedRun, UsageOnTheUsersDesktopWaitsInABox) {
+    StartOptions options;
+    options.folder = program_.Path().c_str();
+    options.output = nullptr;
+    StartedProcess run("\"" + exe_ + "\" /?", options);
+    ASSERT_TRUE(run);
+    HWND box = nullptr;
+    // Polls for the box while the program runs, at most a minute.
+    for (int i = 0; i < 600 && !box && !run.HasExited(100); ++i)
+        box = ::FindWindowA(nullptr, Caption);
+    ASSERT_TRUE(box) << "no message box appeared";
+    EXPECT_FALSE(run.HasExited());
+    ::PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+    ::PostMessageA(box, WM_KEYUP, VK_RETURN, 0);
+    ASSERT_TRUE(run.HasExited(60000)) << "the box did not close";
+    EXPECT_EQ(87, run.ExitCode());
+    EXPECT_TRUE(Log().Entries().empty());
+}
+
 // --- The shell's decision, in this process, through its seam. ---
 
 std::vector<std::string> g_shown;
@@ -131,6 +186,16 @@ HINSTANCE WINAPI RecordOpen(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, INT)
 }
 
 RepairResult CriticalFilesMissing(const char*) { return RepairCriticalMissing; }
+
+TEST(UnattendedShell, ShowsNothingWithQuietOnTheUsersStation) {
+    const SavedSeam box(GetShellSystemCalls().messageBox, RecordBox);
+    const SavedSeam open(GetShellSystemCalls().shellExecute, RecordOpen);
+    g_shown.clear();
+    RunOptions quiet;
+    quiet.quiet = true;
+    EXPECT_EQ(3, RunSxsMender(::GetModuleHandleA(nullptr), CriticalFilesMissing, quiet));
+    EXPECT_EQ(std::vector<std::string>(), g_shown);
+}
 
 TEST(UnattendedShell, ShowsNothingWhereNoOneSeesItAndBothOnTheUsersStation) {
     InvisibleStation invisible;
