@@ -34,9 +34,11 @@ protected:
         return rows;
     }
 
-    // The check's rows up to the third place's attempt (entry 306).
+    // The check's rows up to the third place's attempt (entry 306), the
+    // re-registration process's first entry among them.
     std::vector<std::string> UpToTheThirdPlace() const {
         return FirstKeyMissingRowsAnd({
+            ReregistrationProcessRow,
             "Debug 288 Loading msxml4.dll from '" + serverPath_ + "' (InprocServer32).",
             "Debug 298 Loading msxml4.dll from '" + SystemFolder() + "\\msxml4.dll'.",
             "Debug 306 Loading msxml4.dll from 'msxml4.dll'.",
