@@ -15,8 +15,9 @@ constexpr CheckEntry<char> ReregistrationProcessStarted = {
 
 LONG WINAPI EndWithExceptionCode(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD* record = pointers ? pointers->ExceptionRecord : nullptr;
-    ::TerminateProcess(::GetCurrentProcess(),
-                       record ? record->ExceptionCode : static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    const DWORD code =
+        record ? record->ExceptionCode : static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION);
+    ::TerminateProcess(::GetCurrentProcess(), code);
     return EXCEPTION_EXECUTE_HANDLER;  // not reached
 }
 
