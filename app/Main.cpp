@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "ManifestRepair.h"
+#include "ReregistrationChild.h"
 #include "RunEnding.h"
 #include "SxsMender.h"
 #include "SystemLibrary.h"
@@ -18,8 +19,17 @@
 // shows the outcome, which is also the exit code (RepairResult.h). With
 // /verify the repair only checks (VerifyManifests), and so does the
 // registration check.
+//
+// Started again by a run to re-register MSXML 4 in a process of its own, it
+// does only that (msxml/ReregistrationChild.cpp).
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
     RestrictDllSearchToSystemFolder();
+    ReregistrationRequest request;
+    switch (ReadReregistrationRequest(::GetCommandLineA(), request)) {
+    case ReregistrationAsk::Asked: RunReregistrationProcess(instance, request);
+    case ReregistrationAsk::Refused: return ReregistrationRefusedExitCode;
+    case ReregistrationAsk::NotAsked: break;
+    }
     SetRunEndingHandlers();
     try {
         const RunOptions options = ParseArguments(arguments);

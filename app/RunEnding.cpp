@@ -3,15 +3,33 @@
 #include "RepairLog.h"
 #include "RepairResult.h"
 #include "RunEntries.h"
+#include "SxsMender.h"
 
 #include <windows.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
 const wchar_t* const Category = L"Exception";
+
+// The outcome text of result 20, loaded before the run starts: after a fault
+// the handler only writes it.
+std::string& UnknownErrorOutcome() {
+    static std::string text;
+    return text;
+}
+
+// The run's "Result:" entry, the last of every run, also of one that ends
+// here: the last "Result:" line of a log is always the latest run's.
+void LogUnknownErrorResult() {
+    if (IsSeverityEnabled(LogSeverity::Info))
+        LogFormat(LogSeverity::Info, RepairCategory, RepairSourceFile, SxsMenderEntry::Result,
+                  "Result: %d - %s", static_cast<int>(RepairUnknownError),
+                  UnknownErrorOutcome().c_str());
+}
 
 // The log writes each entry through to the file, so it is there after the
 // process ends. TerminateProcess, not ExitProcess: the DLLs that are loaded
@@ -26,6 +44,7 @@ void EndAborted(int) {
               L"The process was aborted (abort, or std::terminate of a C++ run-time); the run "
               L"ends with result 20.",
               Category);
+    LogUnknownErrorResult();
     EndRun();
 }
 
@@ -38,12 +57,14 @@ LONG WINAPI EndUnhandled(EXCEPTION_POINTERS* pointers) {
                     record ? static_cast<unsigned>(
                                  reinterpret_cast<uintptr_t>(record->ExceptionAddress))
                            : 0u);
+    LogUnknownErrorResult();
     EndRun();
 }
 
 }  // namespace
 
 void SetRunEndingHandlers() {
+    UnknownErrorOutcome() = LoadOutcomeText(::GetModuleHandleA(nullptr), RepairUnknownError);
     _set_error_mode(_OUT_TO_STDERR);
     std::signal(SIGABRT, EndAborted);
     ::SetUnhandledExceptionFilter(EndUnhandled);

@@ -6,6 +6,7 @@
 #include "MessageText.h"
 #include "ModuleObject.h"
 #include "MsxmlUtil.h"
+#include "ReregistrationProcess.h"
 #include "RepairLog.h"
 #include "RunEntries.h"
 #include "ShellSystemCalls.h"
@@ -45,18 +46,6 @@ constexpr DWORD VerifyRepairNeededMessage = 107;
 constexpr DWORD VerifyUnreadableMessage = 108;
 constexpr DWORD VerifyNothingChangedMessage = 109;
 
-std::string OutcomeText(HINSTANCE instance, int result, bool verify) {
-    const bool critical = result == RepairCriticalMissing;
-    const char* const articleInsert[] = {SupportArticleAddress};
-    DWORD messageId = PresentationOf(result).messageId;
-    if (verify && result == RepairFixed) messageId = VerifyRepairNeededMessage;
-    if (verify && result == RepairFailed) messageId = VerifyUnreadableMessage;
-    std::string text = LoadMessageText(messageId, instance, 0, critical ? 1 : 0,
-                                       critical ? articleInsert : nullptr);
-    if (verify)
-        text += "\r\n" + LoadMessageText(VerifyNothingChangedMessage, instance, 0, 0, nullptr);
-    return text;
-}
 
 // Entry 370 about an exception that escaped the repair. The description is
 // built only when error entries are on; if even that runs out of memory the
@@ -108,9 +97,25 @@ int RunGuardedRepair(RepairFunction repair) {
 
 }  // namespace
 
+std::string LoadOutcomeText(HINSTANCE instance, int result, bool verify) {
+    const bool critical = result == RepairCriticalMissing;
+    const char* const articleInsert[] = {SupportArticleAddress};
+    DWORD messageId = PresentationOf(result).messageId;
+    if (verify && result == RepairFixed) messageId = VerifyRepairNeededMessage;
+    if (verify && result == RepairFailed) messageId = VerifyUnreadableMessage;
+    std::string text = LoadMessageText(messageId, instance, 0, critical ? 1 : 0,
+                                       critical ? articleInsert : nullptr);
+    if (verify)
+        text += "\r\n" + LoadMessageText(VerifyNothingChangedMessage, instance, 0, 0, nullptr);
+    return text;
+}
+
 int RunSxsMender(HINSTANCE instance, RepairFunction repair, const RunOptions& options) {
     ModuleObject module;
     if (FAILED(module.Init(instance))) return 1;
+    // Held from here to the process's end: the re-registration process can
+    // only be started from it.
+    HoldRunningImage();
 
     InitLogging(instance, options.verify ? LogStart::AppendOnly : LogStart::AsConfigured);
     if (IsSeverityEnabled(LogSeverity::Info)) {
@@ -134,7 +139,7 @@ int RunSxsMender(HINSTANCE instance, RepairFunction repair, const RunOptions& op
     const std::string caption = LoadMessageText(100, instance, 0, 0, nullptr);
     const Presentation presentation = PresentationOf(result);
     const bool critical = result == RepairCriticalMissing;
-    const std::string outcome = OutcomeText(instance, result, options.verify);
+    const std::string outcome = LoadOutcomeText(instance, result, options.verify);
     if (IsSeverityEnabled(LogSeverity::Info))
         LogFormat(LogSeverity::Info, RepairCategory, RepairSourceFile,
                   options.verify ? SxsMenderEntry::VerifyResult : SxsMenderEntry::Result,

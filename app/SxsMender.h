@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 using RepairFunction = RepairResult (*)(const char* commandLine);
 
 // The whole run, from module start to the exit code. `repair` is the repair
@@ -17,3 +19,9 @@ using RepairFunction = RepairResult (*)(const char* commandLine);
 // outcome says that nothing was changed; with /quiet nothing is shown. The
 // usage (/?) is no run: the caller shows it before.
 int RunSxsMender(HINSTANCE instance, RepairFunction repair, const RunOptions& options = {});
+
+// The outcome text of `result` from the message table of `instance`, as the
+// message box and the "Result:" entry show it (the support article's address
+// inserted for 3; with `verify`, the texts of /verify); empty when it cannot
+// be loaded.
+std::string LoadOutcomeText(HINSTANCE instance, int result, bool verify = false);

@@ -297,7 +297,9 @@ bool ConfigureLogging(HMODULE module, LogStart start) {
     settings.defaultCategoryEnabled = ReadFlagDefaultTrue(executableKey, "Default");
     ReadColumns(paths.columns);
     ReadCategories();
-    SetLogFileLocation(executableKey.Get());
+    // A log file whose stored name the ANSI code page cannot hold exactly:
+    // logging stays off, rather than write to the file its best fit names.
+    if (!SetLogFileLocation(executableKey.Get())) return true;
     const HeaderFlags header = ReadHeaderFlags(executableKey, start);
     executableKey.Reset();
 

@@ -21,8 +21,10 @@ DWORD MakeLowerCaseFullPath(const char* path, char (&fullPath)[MAX_PATH], const 
 
 // Sets logFilePath and logFileName: the "LogFilePath" of the per-executable
 // key when it is usable, else the executable's path with ".log" in place of
-// its extension. `executableKey` may be null.
-void SetLogFileLocation(HKEY executableKey);
+// its extension. `executableKey` may be null. False, with neither set, when
+// "LogFilePath" is a REG_SZ that the ANSI code page holds only as a best fit
+// or not at all: logging then stays off.
+bool SetLogFileLocation(HKEY executableKey);
 
 // Fills both category caches from the values of the open categories key.
 void PreloadCategories(HKEY categoriesKey);

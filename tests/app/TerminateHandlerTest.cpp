@@ -18,9 +18,11 @@ TEST(ProgramTerminateHandler, LogsTheAbortedRunAndEndsWithResult20) {
     const ChildLogging logging("terminate_probe.exe", folder / "terminate.log");
     const int exitCode = RunProcess("\"" SXS_TEST_BIN "\\app\\terminate_probe.exe\"");
     EXPECT_EQ(20, exitCode);
+    // The handler's entry, then the run's "Result:" entry, always its last.
     const std::vector<std::string> expected = {
         "Error 371 The process was aborted (abort, or std::terminate of a C++ run-time); the run "
-        "ends with result 20."};
+        "ends with result 20.",
+        "Info 419 Result: 20 - An unknown error occurred. Repairing manifests failed."};
     EXPECT_EQ(expected, logging.Rows());
 }
 

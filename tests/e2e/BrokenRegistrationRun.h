@@ -26,12 +26,19 @@ protected:
         DeleteRegistryTree(HKEY_CLASSES_ROOT, msxmlkeys::FirstTypeLibKey);
     }
 
-    // The registration check's rows of the last run.
-    std::vector<std::string> CheckEntries() const { return Log().Rows({"MsxmlUtil"}); }
+    // The registration check's rows of the last run, its re-registration
+    // process's among them (NameTheRun).
+    std::vector<std::string> CheckEntries() const {
+        std::vector<std::string> rows = Log().Rows({"MsxmlUtil"});
+        NameTheRun(rows, LastRunId());
+        return rows;
+    }
 
-    // The check's rows up to the third place's attempt (entry 306).
+    // The check's rows up to the third place's attempt (entry 306), the
+    // re-registration process's first entry among them.
     std::vector<std::string> UpToTheThirdPlace() const {
         return FirstKeyMissingRowsAnd({
+            ReregistrationProcessRow,
             "Debug 288 Loading msxml4.dll from '" + serverPath_ + "' (InprocServer32).",
             "Debug 298 Loading msxml4.dll from '" + SystemFolder() + "\\msxml4.dll'.",
             "Debug 306 Loading msxml4.dll from 'msxml4.dll'.",

@@ -1,6 +1,7 @@
 // A DllRegisterServer that faults: the DOM class's server names a DLL whose
 // entry point writes through a null pointer. The check logs the fault and
-// the run goes on to the repair.
+// the run goes on to the repair; the DLL registered nothing, and the run's
+// own check after the re-registration says so.
 #include "BrokenRegistrationRun.h"
 
 namespace {
@@ -19,12 +20,16 @@ TEST_F(FaultingRegistration, IsLoggedAndTheStoreIsStillRepaired) {
     const std::string keyMissing = MissingKeyRow(FirstTypeLibKey);
     const std::string fault =
         "Error 318 DllRegisterServer in '" + dll + "' raised exception 0xC0000005.";
+    const std::string stillNotWhole = StillNotWholeRow(FirstTypeLibKey);
     EXPECT_EQ(1, Run());
     EXPECT_TRUE(store.ManifestCorrect(RowSp2));
     EXPECT_EQ(FirstKeyMissingRowsAnd({
+                  ReregistrationProcessRow,
                   "Debug 288 Loading msxml4.dll from '" + dll + "' (InprocServer32).",
                   "Debug 313 Loaded msxml4.dll from '" + dll + "'.",
+                  CallingRow(dll),
                   fault,
+                  stillNotWhole,
               }),
               CheckEntries());
     // The run went on to its end.
@@ -35,7 +40,7 @@ TEST_F(FaultingRegistration, IsLoggedAndTheStoreIsStillRepaired) {
     // With errors alone logged the entry still names the DLL.
     Log().SetSeverities(1, 0, 0, 0);
     EXPECT_EQ(0, Run());
-    EXPECT_EQ((std::vector<std::string>{keyMissing, fault}), CheckEntries());
+    EXPECT_EQ((std::vector<std::string>{keyMissing, fault, stillNotWhole}), CheckEntries());
     // The DLL was released: its file can go.
     EXPECT_TRUE(::DeleteFileA(dll.c_str()));
 }

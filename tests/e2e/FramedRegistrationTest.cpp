@@ -1,7 +1,8 @@
 // A DllRegisterServer with an exception frame of its own that faults inside
 // it, by an access violation or a stack overflow: the frame is unwound once
-// before the run goes on, the fault is logged (entry 318) and the exit code
-// is the store's.
+// before the run goes on, the fault is logged (entry 318), the run's check
+// after it finds the registration still not whole (the DLL registered
+// nothing) and the exit code is the store's.
 #include "BrokenRegistrationRun.h"
 #include "NamedCases.h"
 
@@ -35,9 +36,10 @@ TEST_P(FramedRegistration, FaultingFrameIsUnwoundOnceAndTheRunGoesOn) {
     EXPECT_TRUE(store.ManifestCorrect(RowSp2));
     EXPECT_EQ("dispatch 1 unwind 1", ReadFileBytes(dll + ".frame"));
     const std::vector<std::string> check = CheckEntries();
-    ASSERT_FALSE(check.empty());
+    ASSERT_LE(2u, check.size());
     EXPECT_EQ("Error 318 DllRegisterServer in '" + dll + "' raised exception " + c.code + ".",
-              check.back());
+              check[check.size() - 2]);
+    EXPECT_EQ(StillNotWholeRow(FirstTypeLibKey), check.back());
     const std::vector<ChildLogEntry> entries = Log().Entries();
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(429, entries.back().line);  // the run went on to its end

@@ -167,8 +167,10 @@ TEST_F(WineOwnStoreBrokenRegistration, IsReRegisteredAtWindows7) {
     EXPECT_EQ(0, Run());
     EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
     EXPECT_EQ(FirstKeyMissingRowsAnd({
+                  ReregistrationProcessRow,
                   "Debug 288 Loading msxml4.dll from '" + serverPath_ + "' (InprocServer32).",
                   "Debug 313 Loaded msxml4.dll from '" + serverPath_ + "'.",
+                  CallingRow(serverPath_),
                   "Info 321 Successfully invoked DllRegisterServer in '" + serverPath_ + "'.",
               }),
               CheckEntries());

@@ -3,14 +3,16 @@
 // sxsmender.exe run: its log is a table of the columns the file names, with
 // the entries' source lines, and the Module entries are in it, while nothing
 // goes to a debugger; over runs that meet every category and severity, each
-// is logged and the log grows, and so is the end of a run that a broken
-// registration aborts.
+// is logged and the log grows, and so is the end of a re-registration process
+// that a broken DllRegisterServer aborts.
 #include "ChildLogging.h"
+#include "RegistrationCheckRows.h"
 #include "RegistrySnapshot.h"
 #include "ShippedRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,6 +87,7 @@ TEST_F(ShippedLoggingSettings, LogEveryCategoryAndSeverityOfARunAndKeepEarlierRu
     RemovePath(store.ManifestPath(missingRow));
     ASSERT_EQ(0, ImportShippedSettings());
     ASSERT_EQ(1, Run());
+    const DWORD firstRun = LastRunId();
     ASSERT_EQ(0, Run());
 
     std::vector<std::string> moduleLines, checkRows;
@@ -98,6 +101,7 @@ TEST_F(ShippedLoggingSettings, LogEveryCategoryAndSeverityOfARunAndKeepEarlierRu
         if (fields[3] == "MsxmlUtil")
             checkRows.push_back(fields[2] + " " + fields[4] + " " + fields[5]);
     }
+    NameTheRun(checkRows, firstRun);
     EXPECT_EQ((std::vector<std::string>{"356", "429", "356", "429"}), moduleLines);
     EXPECT_EQ((std::set<std::string>{"Module", "MsxmlUtil", "ResourceManifests", "SxsMender"}),
               categories);
@@ -106,30 +110,50 @@ TEST_F(ShippedLoggingSettings, LogEveryCategoryAndSeverityOfARunAndKeepEarlierRu
                   "Info 212 Checking MSXML4 TypeLib GUIDs.",
                   "Error 269 Couldn't open '" + std::string(msxmlkeys::FirstTypeLibKey) +
                       "' registry key. " + LoggedError(ERROR_FILE_NOT_FOUND),
+                  ReregistrationProcessRow,
                   "Debug 288 Loading msxml4.dll from '" + server + "' (InprocServer32).",
                   "Debug 313 Loaded msxml4.dll from '" + server + "'.",
+                  CallingRow(server),
                   "Info 321 Successfully invoked DllRegisterServer in '" + server + "'.",
                   "Info 212 Checking MSXML4 TypeLib GUIDs.",
               }),
               checkRows);
 }
 
-// A DllRegisterServer that throws what nothing catches aborts the run; its
-// last entry tells so, in the Exception category.
-TEST_F(ShippedLoggingSettings, LogTheEndOfARunThatARegistrationAborts) {
+// A DllRegisterServer that throws what nothing catches aborts the
+// re-registration process, which logs so into the same log, under its own
+// process id; the run says how that process ended and goes on to its end.
+TEST_F(ShippedLoggingSettings, LogTheEndOfAReregistrationProcessThatAborts) {
     const std::string dll = program_ / "ending_throws.dll";
     ASSERT_TRUE(::CopyFileA((std::string(SXS_TEST_BIN) + "\\e2e\\ending_throws.dll").c_str(),
                             dll.c_str(), FALSE));
     SetRegistryString(HKEY_CLASSES_ROOT, msxmlkeys::ServerKey, "", dll);
     DeleteRegistryTree(HKEY_CLASSES_ROOT, msxmlkeys::FirstTypeLibKey);
     ASSERT_EQ(0, ImportShippedSettings());
-    ASSERT_EQ(20, Run());
+    ASSERT_EQ(0, Run());
 
     const std::vector<std::string> lines = SplitLines(ReadFileBytes(LogFile));
     ASSERT_FALSE(lines.empty());
     const std::vector<std::string> last = SplitFields(lines.back());
     ASSERT_EQ(6u, last.size()) << lines.back();
-    EXPECT_EQ("Error Exception 371", last[2] + " " + last[3] + " " + last[4]);
+    EXPECT_EQ("Info Module 429", last[2] + " " + last[3] + " " + last[4]);
+    // Whose each of the check's entries is, by its ProcessID: the run's, or
+    // the one other process's, the re-registration's.
+    char run[16];
+    std::snprintf(run, sizeof run, "0x%X", static_cast<unsigned>(LastRunId()));
+    std::string other;
+    std::vector<std::string> whose;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> fields = SplitFields(line);
+        if (fields.size() != 6 || fields[3] != "MsxmlUtil") continue;
+        if (fields[1] != run && other.empty()) other = fields[1];
+        whose.push_back(fields[4] + (fields[1] == run     ? " run"
+                                     : fields[1] == other ? " other"
+                                                          : " another " + fields[1]));
+    }
+    EXPECT_EQ((std::vector<std::string>{"212 run", "269 run", "330 other", "288 other",
+                                        "313 other", "316 other", "325 other", "336 run"}),
+              whose);
 }
 
 }  // namespace

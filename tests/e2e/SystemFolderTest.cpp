@@ -170,6 +170,7 @@ protected:
     std::vector<std::string> RegisteredFrom(const std::string& dll) const {
         std::vector<std::string> expected = UpToTheThirdPlace();
         expected.push_back("Debug 313 Loaded msxml4.dll from '" + dll + "'.");
+        expected.push_back(CallingRow(dll));
         expected.push_back("Info 321 Successfully invoked DllRegisterServer in '" + dll + "'.");
         return expected;
     }
@@ -178,6 +179,7 @@ protected:
         std::vector<std::string> expected = UpToTheThirdPlace();
         expected.push_back("Error 326 Could not load msxml4.dll. " +
                            LoggedError(ERROR_MOD_NOT_FOUND));
+        expected.push_back(StillNotWholeRow(FirstTypeLibKey));
         return expected;
     }
 
@@ -202,7 +204,9 @@ TEST_P(SystemFolderRun, EveryPathTakesItsLibrariesFromTheSystemFolder) {
     const std::string system = SystemFolder() + "\\msxml4.dll";
     EXPECT_EQ((std::vector<std::string>{
                   UpToTheThirdPlace()[0], UpToTheThirdPlace()[1], UpToTheThirdPlace()[2],
+                  UpToTheThirdPlace()[3],
                   "Debug 313 Loaded msxml4.dll from '" + system + "'.",
+                  CallingRow(system),
                   "Info 321 Successfully invoked DllRegisterServer in '" + system + "'.",
               }),
               CheckEntries());
@@ -234,9 +238,11 @@ TEST_P(SystemFolderRun, BareServerNameIsPassedOver) {
     EXPECT_EQ((std::vector<std::string>{
                   UpToTheThirdPlace()[0],
                   UpToTheThirdPlace()[1],
+                  UpToTheThirdPlace()[2],
                   "Debug 288 Loading msxml4.dll from 'msxml4.dll' (InprocServer32).",
                   "Debug 298 Loading msxml4.dll from '" + system + "'.",
                   "Debug 313 Loaded msxml4.dll from '" + system + "'.",
+                  CallingRow(system),
                   "Info 321 Successfully invoked DllRegisterServer in '" + system + "'.",
               }),
               CheckEntries());

@@ -49,10 +49,20 @@ const char* const Loading288 = "Debug 288 Loading msxml4.dll from '";
 const char* const Loading298 = "Debug 298 Loading msxml4.dll from '<Y>\\msxml4.dll'.";
 const char* const Loading306 = "Debug 306 Loading msxml4.dll from 'msxml4.dll'.";
 const char* const NotLoaded = "Error 326 Could not load msxml4.dll. <E>";
+const std::string StillNotWhole = StillNotWholeRow(msxmlkeys::FirstTypeLibKey);
 
 std::vector<std::string> LoadedFrom(const std::string& folder) {
     return {"Debug 313 Loaded msxml4.dll from '" + folder + "\\msxml4.dll'.",
+            CallingRow(folder + "\\msxml4.dll"),
             "Info 321 Successfully invoked DllRegisterServer in '" + folder + "\\msxml4.dll'."};
+}
+
+// A marker DLL registers nothing: the run's check after the re-registration
+// says so.
+std::vector<std::string> MarkerLoadedFrom(const std::string& folder) {
+    std::vector<std::string> rows = LoadedFrom(folder);
+    rows.push_back(StillNotWhole);
+    return rows;
 }
 
 std::vector<std::string> Rows(std::initializer_list<std::vector<std::string>> parts) {
@@ -71,7 +81,8 @@ const EnvironmentCase Cases[] = {
      {}},
     {"MachineVariableOfTheKeyExpandsIt", "%SxsMsxmlFolder%\\msxml4.dll", FolderVariable,
      nullptr, "<M>", nullptr, false,
-     Rows({{std::string(Loading288) + "<M>\\msxml4.dll' (InprocServer32)."}, LoadedFrom("<M>")}),
+     Rows({{std::string(Loading288) + "<M>\\msxml4.dll' (InprocServer32)."},
+           MarkerLoadedFrom("<M>")}),
      {"<M>"}},
     {"UsersOwnVariableLeavesItUnusable", "%SxsMsxmlFolder%\\msxml4.dll", FolderVariable,
      nullptr, nullptr, nullptr, false,
@@ -80,19 +91,21 @@ const EnvironmentCase Cases[] = {
            LoadedFrom("<Y>")}),
      {}},
     {"UsersPathIsNotSearched", nullptr, nullptr, "<U>", nullptr, nullptr, true,
-     {std::string(Loading288) + "<R>' (InprocServer32).", Loading298, Loading306, NotLoaded},
+     {std::string(Loading288) + "<R>' (InprocServer32).", Loading298, Loading306, NotLoaded,
+      StillNotWhole},
      {}},
     {"MachinesPathIsSearched", nullptr, nullptr, nullptr, nullptr, "<M>", true,
      Rows({{std::string(Loading288) + "<R>' (InprocServer32).", Loading298, Loading306},
-           LoadedFrom("<M>")}),
+           MarkerLoadedFrom("<M>")}),
      {"<M>"}},
     {"NetworkShareOnTheMachinesPathIsNotTaken", nullptr, nullptr, nullptr, nullptr,
      "\\\\sxshost\\share;\\\\?\\UNC\\sxshost\\share", true,
-     {std::string(Loading288) + "<R>' (InprocServer32).", Loading298, Loading306, NotLoaded},
+     {std::string(Loading288) + "<R>' (InprocServer32).", Loading298, Loading306, NotLoaded,
+      StillNotWhole},
      {}},
     {"FirstMachinePathFolderIsTheOneLoaded", nullptr, nullptr, nullptr, nullptr, "<M>;<N>", true,
      Rows({{std::string(Loading288) + "<R>' (InprocServer32).", Loading298, Loading306},
-           LoadedFrom("<M>")}),
+           MarkerLoadedFrom("<M>")}),
      {"<M>"}},
 };
 
@@ -172,7 +185,7 @@ TEST_P(UserEnvironment, DecidesNothingTheMachineDoesNot) {
 
     EXPECT_EQ(0, Run());
     std::vector<std::string> expected = UpToTheThirdPlace();
-    expected.resize(2);  // entries 212 and 269
+    expected.resize(3);  // entries 212 and 269, the re-registration process's first
     for (const std::string& row : c.rows) expected.push_back(Filled(row));
     EXPECT_EQ(expected, CheckEntries());
     for (const std::string& folder : MarkerFolders()) {

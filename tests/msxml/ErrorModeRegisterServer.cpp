@@ -1,6 +1,7 @@
 // A DLL that stands in for msxml4.dll and whose DllRegisterServer succeeds,
-// leaving the error mode it ran under in the process's environment variable
-// SXS_REGISTRATION_ERROR_MODE (in hex), for the program that loaded it.
+// leaving the error mode it ran under (in hex) in the file
+// registration-mode.txt of the current folder, for the program that started
+// the re-registration.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,8 +10,10 @@ extern "C" __declspec(dllexport) HRESULT WINAPI DllRegisterServer() {
     // SetErrorMode gives the mode before it; XP has no GetErrorMode.
     const UINT mode = ::SetErrorMode(0);
     ::SetErrorMode(mode);
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", mode);
-    ::SetEnvironmentVariableA("SXS_REGISTRATION_ERROR_MODE", text);
+    FILE* report = std::fopen("registration-mode.txt", "wb");
+    if (report) {
+        std::fprintf(report, "0x%X", mode);
+        std::fclose(report);
+    }
     return S_OK;
 }

@@ -56,13 +56,18 @@ protected:
         log_.RemoveLog();
         const std::string command =
             "\"" + std::string(SXS_TEST_BIN) + "\\msxml\\msxmlcheck.exe\" " + options;
-        EXPECT_EQ(0, RunProcess(command, 120000, folder_.Path().c_str()));
+        StartOptions startOptions;
+        startOptions.folder = folder_.Path().c_str();
+        const StartedProcess check(command, startOptions);
+        EXPECT_EQ(0, check.Wait(120000));
         const std::vector<ChildLogEntry> entries = log_.Entries();
         for (const ChildLogEntry& entry : entries) {
             EXPECT_EQ("MsxmlUtil", entry.category) << LogRow(entry);
             EXPECT_EQ(".\\MsxmlUtil", entry.sourceFile) << LogRow(entry);
         }
-        return LogRows(entries);
+        std::vector<std::string> rows = LogRows(entries);
+        NameTheRun(rows, check.Id());
+        return rows;
     }
 
     void SetServer(const std::string& path, DWORD type = REG_SZ) {
@@ -71,11 +76,14 @@ protected:
 
     std::string SystemDll() const { return SystemFolder() + "\\msxml4.dll"; }
 
-    // The rows of a re-registration that loads msxml4.dll from the server path.
+    // The rows of a re-registration that loads msxml4.dll from the server
+    // path, in a process of its own.
     std::vector<std::string> RegisteredFromServer(const std::string& logged) const {
         return {
+            ReregistrationProcessRow,
             "Debug 288 Loading msxml4.dll from '" + logged + "' (InprocServer32).",
             "Debug 313 Loaded msxml4.dll from '" + SystemDll() + "'.",
+            CallingRow(SystemDll()),
             "Info 321 Successfully invoked DllRegisterServer in '" + SystemDll() + "'.",
         };
     }
@@ -161,8 +169,10 @@ TEST_F(MsxmlRegistration, UnusableTypeLibraryValuesAreMismatches) {
                       Checking(),
                       "Error 260 '" + TypeLibKey(1) + "' set to '" + value.shown +
                           "'; re-registering msxml4.dll",
+                      ReregistrationProcessRow,
                       "Debug 288 Loading msxml4.dll from '" + fixture + "' (InprocServer32).",
                       "Debug 313 Loaded msxml4.dll from '" + fixture + "'.",
+                      StillNotWholeRow(TypeLibKey(1)),
                   }),
                   RunCheck());
     }
@@ -172,7 +182,7 @@ TEST_F(MsxmlRegistration, TypeLibraryValueOfAnyLengthIsCutOnlyByTheLog) {
     SetServer(NoRegisterDll());
     SetRegistryString(HKEY_CLASSES_ROOT, TypeLibKey(1), "", std::string(10000, 'x'));
     std::vector<std::string> rows = RunCheck();
-    ASSERT_EQ(4u, rows.size());
+    ASSERT_EQ(6u, rows.size());
     // The message stops at 4095 characters.
     const std::string head = "'" + TypeLibKey(1) + "' set to '";
     EXPECT_EQ("Error 260 " + head + std::string(4095 - head.size(), 'x'), rows[1]);
@@ -214,10 +224,11 @@ TEST_F(MsxmlRegistration, ServerPathNamingAVariableTheMachineLacksIsPassedOver) 
     DeleteRegistryTree(HKEY_CLASSES_ROOT, TypeLibKey(1));
     SetServer(stored, REG_EXPAND_SZ);
     EXPECT_EQ((std::vector<std::string>{
-                  Checking(), MissingKey(1),
+                  Checking(), MissingKey(1), ReregistrationProcessRow,
                   "Debug 288 Loading msxml4.dll from '" + stored + "' (InprocServer32).",
                   "Debug 298 Loading msxml4.dll from '" + SystemDll() + "'.",
                   "Debug 313 Loaded msxml4.dll from '" + SystemDll() + "'.",
+                  CallingRow(SystemDll()),
                   "Info 321 Successfully invoked DllRegisterServer in '" + SystemDll() + "'.",
               }),
               RunCheck());
@@ -239,9 +250,10 @@ TEST_F(MsxmlRegistration, DllWithoutRegisterServerIsLoadedAndReleasedSilently) {
     std::string wideShown = fixture;
     wideShown.replace(wideShown.find('\x80'), 1, "\xE2\x82\xAC");
     EXPECT_EQ((std::vector<std::string>{
-                  Checking(), MissingKey(1),
+                  Checking(), MissingKey(1), ReregistrationProcessRow,
                   "Debug 288 Loading msxml4.dll from '" + ansiShown + "' (InprocServer32).",
                   "Debug 313 Loaded msxml4.dll from '" + wideShown + "'.",
+                  StillNotWholeRow(TypeLibKey(1)),
               }),
               RunCheck());
     // Nothing registered the interface again.
@@ -265,6 +277,7 @@ TEST_F(MsxmlRegistration, LoadAttemptsGoThroughThePlacesInOrder) {
     const std::string byName = "Debug 306 Loading msxml4.dll from 'msxml4.dll'.";
     const std::vector<std::string> registered = {
         "Debug 313 Loaded msxml4.dll from '" + SystemDll() + "'.",
+        CallingRow(SystemDll()),
         "Info 321 Successfully invoked DllRegisterServer in '" + SystemDll() + "'.",
     };
     struct Case {
@@ -272,7 +285,7 @@ TEST_F(MsxmlRegistration, LoadAttemptsGoThroughThePlacesInOrder) {
         bool serverKey;       // the server key names a DLL that is not there; else no key
         bool folderFunction;  // the shell's folder lookup finds SHGetFolderPathA
         bool msxmlLoads;      // Wine may load its msxml4.dll for the helper
-        std::vector<std::string> rows;  // after Checking() and MissingKey(1)
+        std::vector<std::string> rows;  // after Checking(), MissingKey(1) and the process's first
     } const cases[] = {
         {"the system folder is the second place", true, true, true,
          Join({fromServer, fromSystem}, registered)},
@@ -281,7 +294,8 @@ TEST_F(MsxmlRegistration, LoadAttemptsGoThroughThePlacesInOrder) {
          Join({fromServer, byName}, registered)},
         {"all three attempts failing", true, true, false,
          {fromServer, fromSystem, byName,
-          "Error 326 Could not load msxml4.dll. " + LoggedError(ERROR_MOD_NOT_FOUND)}},
+          "Error 326 Could not load msxml4.dll. " + LoggedError(ERROR_MOD_NOT_FOUND),
+          StillNotWholeRow(TypeLibKey(1))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,7 +309,7 @@ TEST_F(MsxmlRegistration, LoadAttemptsGoThroughThePlacesInOrder) {
         if (!c.msxmlLoads)
             SetRegistryString(HKEY_CURRENT_USER, std::string(AppDefaults) + "\\DllOverrides",
                               "msxml4", "");
-        EXPECT_EQ(Join({Checking(), MissingKey(1)}, c.rows),
+        EXPECT_EQ(Join({Checking(), MissingKey(1), ReregistrationProcessRow}, c.rows),
                   RunCheck(c.folderFunction ? "" : "--no-folder-function"));
         EXPECT_EQ(c.msxmlLoads, RegistryKeyExists(HKEY_CLASSES_ROOT, TypeLibKey(1)));
     }
@@ -310,13 +324,15 @@ TEST_F(MsxmlRegistration, ReregistrationPutsBackTheAbortHandlerAndTheErrorMode) 
     const struct Case {
         const char* name;
         std::string dll;
-        std::string lastRow;           // the check's last entry
+        std::string lastRow;           // the re-registration process's last entry
         std::string registrationMode;  // as DllRegisterServer saw it
+        bool registersNothing;
     } cases[] = {
         {"DllRegisterServer succeeds",
-         std::string(SXS_TEST_BIN) + "\\msxml\\errormoderegister.dll", "Info 321", "0x3"},
+         std::string(SXS_TEST_BIN) + "\\msxml\\errormoderegister.dll", "Info 321", "0x3", true},
         {"DllRegisterServer returns E_FAIL",
-         std::string(SXS_TEST_BIN) + "\\e2e\\ending_returns_e_fail.dll", "Error 323", "(none)"},
+         std::string(SXS_TEST_BIN) + "\\e2e\\ending_returns_e_fail.dll", "Error 323", "(none)",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,8 +341,10 @@ TEST_F(MsxmlRegistration, ReregistrationPutsBackTheAbortHandlerAndTheErrorMode) 
         const std::string report = folder_ / "restored.txt";
         ::DeleteFileA(report.c_str());
         const std::vector<std::string> rows = RunCheck("--restore-report");
-        ASSERT_FALSE(rows.empty());
-        EXPECT_EQ(c.lastRow, rows.back().substr(0, c.lastRow.size())) << rows.back();
+        ASSERT_LE(2u, rows.size());
+        // Then the run's own check: errormoderegister.dll registers nothing.
+        const std::string& last = c.registersNothing ? rows[rows.size() - 2] : rows.back();
+        EXPECT_EQ(c.lastRow, last.substr(0, c.lastRow.size())) << last;
         EXPECT_EQ("abort handler kept\nerror mode 0x0\nregistration error mode " +
                       c.registrationMode + "\n",
                   ReadFileBytes(report));
@@ -348,7 +366,8 @@ TEST_F(MsxmlRegistration, EachEntryNamingTheLoadedDllNamesItUnderItsSeverityAlon
          {"Debug 288 Loading msxml4.dll from '" + registers + "' (InprocServer32).",
           "Debug 313 Loaded msxml4.dll from '" + registers + "'."}},
         {"info alone", 0, 0, 1, 0, registers,
-         {Checking(), "Info 321 Successfully invoked DllRegisterServer in '" + registers + "'."}},
+         {Checking(), ReregistrationProcessRow, CallingRow(registers),
+          "Info 321 Successfully invoked DllRegisterServer in '" + registers + "'."}},
         {"error alone", 1, 0, 0, 0, fails,
          {MissingKey(1),
           "Error 323 DllRegisterServer in '" + fails + "' failed. " + LoggedError(E_FAIL)}},
@@ -360,6 +379,34 @@ TEST_F(MsxmlRegistration, EachEntryNamingTheLoadedDllNamesItUnderItsSeverityAlon
         SetServer(c.dll);
         EXPECT_EQ(c.rows, RunCheck());
     }
+}
+
+// The check reads the machine's registration alone. Where the classes root
+// shows a user's own keys first (as on Windows), a user's key cannot decide
+// for the machine: one that is right while the machine's is missing still
+// leads to the re-registration, and one that is wrong while the machine's is
+// right leads to none.
+TEST_F(MsxmlRegistration, UsersOwnTypeLibKeysDecideNothing) {
+    const std::string userKey = "Software\\Classes\\" + TypeLibKey(1);
+    const RegistrySnapshot userInterface(HKEY_CURRENT_USER,
+                                         "Software\\Classes\\" + TypeLibKey(1).substr(
+                                             0, TypeLibKey(1).rfind('\\')));
+    SetServer(NoRegisterDll());
+
+    SetRegistryString(HKEY_CURRENT_USER, userKey, "", TypeLibrary);
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, TypeLibKey(1));
+    EXPECT_EQ((std::vector<std::string>{
+                  Checking(), MissingKey(1), ReregistrationProcessRow,
+                  "Debug 288 Loading msxml4.dll from '" + NoRegisterDll() + "' (InprocServer32).",
+                  "Debug 313 Loaded msxml4.dll from '" + NoRegisterDll() + "'.",
+                  StillNotWholeRow(TypeLibKey(1)),
+              }),
+              RunCheck("--user-classes-first"));
+
+    registration_.Restore();
+    SetServer(NoRegisterDll());
+    SetRegistryString(HKEY_CURRENT_USER, userKey, "", OtherTypeLibrary);
+    EXPECT_EQ(std::vector<std::string>{Checking()}, RunCheck("--user-classes-first"));
 }
 
 TEST_F(MsxmlRegistration, WithErrorsOffTheFailuresAreSilent) {

@@ -39,6 +39,7 @@ protected:
             rows.push_back(LogRow(entries[at]));
         }
         EXPECT_TRUE(first > 0 && first < entries.size() && entries[first - 1].line == 356);
+        NameTheRun(rows, LastRunId());
         return rows;
     }
 };
@@ -49,8 +50,10 @@ TEST_F(ShippedCheck, WholeRegistrationIsOnlyChecked) {
 
 TEST_F(ShippedCheck, BrokenRegistrationIsRepairedByTheDll) {
     DeleteRegistryTree(HKEY_CLASSES_ROOT, FirstTypeLibKey);
-    EXPECT_EQ(FirstKeyMissingRowsAnd({"Info 321 Successfully invoked DllRegisterServer in '" +
-                                      SystemFolder() + "\\msxml4.dll'."}),
+    const std::string dll = SystemFolder() + "\\msxml4.dll";
+    EXPECT_EQ(FirstKeyMissingRowsAnd(
+                  {ReregistrationProcessRow, CallingRow(dll),
+                   "Info 321 Successfully invoked DllRegisterServer in '" + dll + "'."}),
               RunAndTakeCheckRows());
     EXPECT_EQ(TypeLibrary, GetRegistryText(HKEY_CLASSES_ROOT, FirstTypeLibKey, ""));
     // The next run finds it whole.

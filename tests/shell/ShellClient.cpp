@@ -10,6 +10,10 @@
 //   stack-overflow  recurses until the stack is gone
 //   fixed           returns "repaired" without failing
 //   result N        returns N
+//   abort           aborts the process, under the run's own handlers of its
+//                   ends (SetRunEndingHandlers, as WinMain sets them)
+//   unhandled       raises an informational code that no frame handles, under
+//                   the same handlers
 // or, with "winmain-escape", the program's own WinMain with the real repair
 // (told that the system has no version functions, so it touches no store)
 // and running out of memory while the outcome is shown, outside the guarded
@@ -20,6 +24,7 @@
 //   box <style in hex>|<caption>|<text, line breaks as "\n">
 //   open <verb>|<address>|<show state>
 #include "ComError.h"
+#include "RunEnding.h"
 #include "ShellSystemCalls.h"
 #include "StackUse.h"
 #include "SxsMender.h"
@@ -81,6 +86,13 @@ RepairResult RaiseCustomerCode(const char*) {
 }
 
 RepairResult ReturnFixed(const char*) { return RepairFixed; }
+
+RepairResult Abort(const char*) { std::abort(); }
+
+RepairResult RaiseUnhandled(const char*) {
+    ::RaiseException(0x60000001, 0, 0, nullptr);
+    return RepairAllCorrect;
+}
 
 int chosenResult = 0;
 RepairResult ReturnChosen(const char*) { return static_cast<RepairResult>(chosenResult); }
@@ -156,6 +168,10 @@ int main(int argc, char** argv) {
         GetSystemFunctionCalls().getProcAddress = NoVersionFunctions;
         shell.messageBox = RunOutOfMemoryInTheBox;
         return WinMain(self, nullptr, const_cast<char*>(""), SW_SHOWNORMAL);  // no arguments
+    }
+    if (std::strcmp(argv[1], "abort") == 0 || std::strcmp(argv[1], "unhandled") == 0) {
+        SetRunEndingHandlers();
+        return RunSxsMender(self, argv[1][0] == 'a' ? Abort : RaiseUnhandled);
     }
     for (const StandIn& standIn : StandIns)
         if (std::strcmp(argv[1], standIn.name) == 0) return RunSxsMender(self, standIn.repair);

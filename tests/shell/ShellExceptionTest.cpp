@@ -89,6 +89,41 @@ TEST_F(ShellExceptions, WithErrorsOffTheExceptionIsNotLoggedAndTheResultStays20)
     }
 }
 
+// A run that ends through the handlers of its unexpected ends (an abort,
+// an exception that no frame handles) still ends with its "Result:" entry,
+// right after the handler's: in a log that keeps earlier runs, the last
+// "Result:" line is always the latest run's.
+TEST_F(ShellExceptions, RunEndedByItsHandlersEndsWithItsResultLine) {
+    SetRegistryDword(HKEY_LOCAL_MACHINE, log_.ProgramKey(), "AlwaysAppend", 1);
+    const struct Case {
+        const char* standIn;
+        std::string handlersEntry;  // its start
+    } cases[] = {
+        {"abort",
+         "Error 371 The process was aborted (abort, or std::terminate of a C++ run-time); the run "
+         "ends with result 20."},
+        {"unhandled", "Error 372 Exception 0x60000001 at 0x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.standIn);
+        log_.RemoveLog();
+        ASSERT_EQ(1, RunProcess("\"" + std::string(SXS_TEST_BIN) + "\\shell\\sxsshell.exe\" fixed",
+                                120000, folder_.Path().c_str()));
+        EXPECT_EQ(20, RunProcess("\"" + std::string(SXS_TEST_BIN) + "\\shell\\sxsshell.exe\" " +
+                                     c.standIn,
+                                 120000, folder_.Path().c_str()));
+        const std::vector<std::string> rows = LogRows(log_.Entries());
+        ASSERT_LE(2u, rows.size());
+        EXPECT_EQ(c.handlersEntry, rows[rows.size() - 2].substr(0, c.handlersEntry.size()));
+        EXPECT_EQ("Info 419 " + UnknownErrorResult, rows.back());
+        // The earlier run's is there too, before.
+        EXPECT_EQ((std::vector<std::string>{
+                      "Info 419 Result: 1 - Incorrect manifests were detected and repaired.",
+                      "Info 419 " + UnknownErrorResult}),
+                  LogRows(log_.Entries(), {"SxsMender"}));
+    }
+}
+
 // Out of memory while the outcome is shown, after the guarded repair: the
 // program's WinMain still ends with the unknown-error result.
 TEST_F(ShellExceptions, ExceptionOutsideTheRepairEndsWithResult20) {

@@ -15,3 +15,25 @@ std::vector<std::string> FirstKeyMissingRowsAnd(const std::vector<std::string>& 
     rows.insert(rows.end(), then.begin(), then.end());
     return rows;
 }
+
+namespace {
+const std::string ReregistrationProcessHead = "Info 330 Re-registering msxml4.dll for process ";
+}  // namespace
+
+const char* const ReregistrationProcessRow =
+    "Info 330 Re-registering msxml4.dll for process <run>.";
+
+std::string CallingRow(const std::string& dll) {
+    return "Info 316 Calling DllRegisterServer in '" + dll + "'.";
+}
+
+std::string StillNotWholeRow(const std::string& key) {
+    return "Error 340 The registration is still not whole after the re-registration: '" + key +
+           "' does not name the MSXML 4 type library.";
+}
+
+void NameTheRun(std::vector<std::string>& rows, DWORD runId) {
+    const std::string named = ReregistrationProcessHead + std::to_string(runId) + ".";
+    for (std::string& row : rows)
+        if (row == named) row = ReregistrationProcessRow;
+}

@@ -17,8 +17,11 @@ ChildLogging& ShippedRun::LogEverything() {
 
 int ShippedRun::Run(const std::string& currentFolder) const {
     if (log_) log_->RemoveLog();
-    return RunProcess("\"" + exe_ + "\"", 120000,
-                      currentFolder.empty() ? program_.Path().c_str() : currentFolder.c_str());
+    StartOptions options;
+    options.folder = currentFolder.empty() ? program_.Path().c_str() : currentFolder.c_str();
+    const StartedProcess run("\"" + exe_ + "\"", options);
+    lastRunId_ = run.Id();
+    return run.Wait(120000);
 }
 
 StartedProcess ShippedRun::Start(StartOptions options) const {

@@ -34,6 +34,8 @@ protected:
     // empty), after removing the log of an earlier run: its exit code, or
     // -1 when it could not be started or did not end within two minutes.
     int Run(const std::string& currentFolder = std::string()) const;
+    // The process id of the last Run().
+    DWORD LastRunId() const { return lastRunId_; }
     // Starts the copy and leaves it running (see StartedProcess); from its
     // own folder unless `options` names another.
     StartedProcess Start(StartOptions options = {}) const;
@@ -53,4 +55,5 @@ private:
     RegistrySnapshot appDefaults_;
     SavedMsxmlRegistration registration_;
     std::optional<ChildLogging> log_;
+    mutable DWORD lastRunId_ = 0;
 };
