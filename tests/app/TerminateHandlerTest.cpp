@@ -36,7 +36,8 @@ TEST(ProgramTerminateHandler, EndsWithoutADetachCallToALoadedDll) {
     const int exitCode =
         RunProcess("\"" SXS_TEST_BIN "\\app\\terminate_probe.exe\" \"" + dll + "\"");
     EXPECT_EQ(20, exitCode);
-    EXPECT_EQ(1u, logging.Rows().size());
+    // The abort's entry and the run's "Result:" entry, nothing after them.
+    EXPECT_EQ(2u, logging.Rows().size());
     EXPECT_FALSE(PathExists(dll + ".detached")) << "the DLL was told the process ends";
 }
 
