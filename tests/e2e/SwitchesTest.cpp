@@ -267,6 +267,53 @@ TEST_F(SwitchRun, VerifyOfAStoreWhoseOnlyFaultIsALeftoverExitsWithOne) {
                                    "', left behind by an earlier run; /verify changes nothing."));
 }
 
+// Each leftover of ended runs is reported, several beside one manifest as
+// well; the new file of a process that still runs is its own, no leftover.
+TEST_F(SwitchRun, VerifyReportsEveryLeftoverAndNoneThatARunningProcessWrites) {
+    store.InstallAll();
+    const ProcessIdentity alsoGone = {Gone.id - 4, Gone.created};
+    const std::string folder = store.ManifestsFolder();
+    const std::string first = folder + store.NewFileName(RowSp1, Gone);
+    const std::string second = folder + store.NewFileName(RowSp1, alsoGone);
+    const std::string written = folder + store.NewFileName(RowSp1, ThisProcess());
+    for (const std::string& path : {first, second, written}) WriteFileBytes(path, "half");
+    const std::vector<std::string> storeBefore = StoreImage();
+    EXPECT_EQ(1, RunWith("/verify"));
+    EXPECT_EQ(storeBefore, StoreImage());
+    std::vector<std::string> reported;
+    for (const std::string& row : AppendedRows({"SxsMender"}))
+        if (row.rfind("Warning 162 ", 0) == 0) reported.push_back(row);
+    std::sort(reported.begin(), reported.end());
+    std::vector<std::string> expected;
+    for (const std::string& path : {first, second})
+        expected.push_back("Warning 162 Would delete '" + path +
+                           "', left behind by an earlier run; /verify changes nothing.");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, reported);
+}
+
+TEST_F(SwitchRun, VerifyOfANewFileThatARunningProcessWritesExitsWithZero) {
+    store.InstallAll();
+    WriteFileBytes(store.ManifestsFolder() + store.NewFileName(RowSp1, ThisProcess()), "half");
+    EXPECT_EQ(0, RunWith("/verify"));
+}
+
+// The manifest and catalog of a row whose DLL is absent, where the row is
+// not critical: files a repair deletes (1), and they stay.
+TEST_F(SwitchRun, VerifyOfAStoreWhoseOnlyFaultIsAnOrphanExitsWithOne) {
+    store.InstallAll();
+    store.RemoveDll(RowSp2);
+    store.WriteCatalog(RowSp2);
+    const std::vector<std::string> storeBefore = StoreImage();
+    EXPECT_EQ(1, RunWith("/verify"));
+    EXPECT_EQ(storeBefore, StoreImage());
+    const std::vector<std::string> rows = AppendedRows({"SxsMender"});
+    EXPECT_TRUE(Contains(rows, "Info 296 Would delete '" + store.ManifestPath(RowSp2) +
+                                   "'; /verify changes nothing."));
+    EXPECT_TRUE(Contains(rows, "Info 320 Would delete '" + store.CatalogPath(RowSp2) +
+                                   "'; /verify changes nothing."));
+}
+
 // A registration that is not whole is a repair to be made: the store alone
 // is right.
 TEST_F(SwitchRun, VerifyOfABrokenRegistrationAloneExitsWithOneAndStartsNothing) {
@@ -326,6 +373,19 @@ TEST_F(SwitchRun, VerifyOfAManifestThatCannotBeReadExitsWithTwo) {
     EXPECT_EQ(std::string("Info 421 Result: 2 - An installed manifest could not be read.  ") +
                   NothingChanged,
               rows.back());
+}
+
+// A registration to put right does not hide a manifest that could not be
+// read: 2 stays 2.
+TEST_F(SwitchRun, VerifyOfAManifestThatCannotBeReadAndABrokenRegistrationExitsWithTwo) {
+    store.InstallAll();
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, FirstTypeLibKey);
+    FileHolderProcess holder("until", store.ManifestPath(Row40), "");
+    ASSERT_TRUE(holder.Ready());
+    EXPECT_EQ(2, RunWith("/verify"));
+    holder.Release();
+    EXPECT_EQ(0, holder.Exit());
+    EXPECT_TRUE(Contains(AppendedRows({"MsxmlUtil"}), WouldReregisterRow));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ShellSystemCalls.h"
 #include "ShippedRun.h"
 #include "SxsMender.h"
+#include "Usage.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,44 @@ TEST_F(UnattendedRun, UsageOnTheUsersDesktopWaitsInABox) {
     EXPECT_TRUE(Log().Entries().empty());
 }
 
+// Without a standard output, started from a program that has a console (an
+// administrator's cmd prompt), the usage goes to that console, and no box
+// waits; with /quiet as well.
+struct ConsoleCase {
+    const char* name;
+    const char* arguments;
+    const char* firstLine;
+};
+const ConsoleCase ConsoleCases[] = {
+    {"help", "/?", "Usage: sxsmender.exe [/verify] [/quiet]"},
+    {"typo_quiet", "/qiuet /quiet", "Unknown argument \"/qiuet\"."},
+};
+
+class UsageOnTheParentsConsole : public UnattendedRun,
+                                 public ::testing::WithParamInterface<ConsoleCase> {};
+
+TEST_P(UsageOnTheParentsConsole, IsWrittenThereAndNowhereElse) {
+    const std::string text = program_ / "console.txt";
+    const std::string parent = std::string(SXS_TEST_BIN) + "\\unattended\\console_parent.exe";
+    StartOptions options;
+    options.folder = program_.Path().c_str();
+    options.output = nullptr;
+    const int exitCode = StartedProcess("\"" + parent + "\" \"" + text + "\" \"" + exe_ + "\" " +
+                                            GetParam().arguments,
+                                        options)
+                             .Wait();
+    EXPECT_EQ(87, exitCode) << "1002: the program waited (a box), 1001: no console";
+    const std::vector<std::string> lines = SplitLines(ReadFileBytes(text));
+    ASSERT_FALSE(lines.empty()) << "nothing on the parent's console";
+    EXPECT_EQ(GetParam().firstLine, lines[0]);
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                     "Usage: sxsmender.exe [/verify] [/quiet]"));
+    EXPECT_TRUE(Log().Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, UsageOnTheParentsConsole, ::testing::ValuesIn(ConsoleCases),
+                         CaseName());
+
 // --- The shell's decision, in this process, through its seam. ---
 
 std::vector<std::string> g_shown;
@@ -222,6 +261,67 @@ TEST(UnattendedShell, ShowsNothingWhereNoOneSeesItAndBothOnTheUsersStation) {
         ::SetProcessWindowStation(own);
         EXPECT_EQ(3, result);
         EXPECT_EQ(c.shown, g_shown);
+    }
+}
+
+// The usage with nowhere to be written (no standard output, and a console
+// that cannot be opened): a box on the user's station, an error for an
+// argument refused and information for /?; none with /quiet, and none
+// where no one sees it.
+UINT g_usageStyle = 0;
+
+int WINAPI RecordUsageBox(HWND, LPCSTR, LPCSTR caption, UINT style) {
+    g_shown.push_back(std::string("box ") + caption);
+    g_usageStyle = style;
+    return IDOK;
+}
+
+TEST(UnattendedShell, UsageWithNowhereToWriteItShowsItsBoxOnlyWhereSomeoneSeesIt) {
+    // This process's console, where it has one, is one that no file opens
+    // here: the usage has only the box left.
+    ASSERT_FALSE(FileHandle(::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr))
+                     .IsValid());
+    InvisibleStation invisible;
+    ASSERT_TRUE(invisible.Made());
+    const HWINSTA own = ::GetProcessWindowStation();
+    RunOptions help;
+    help.help = true;
+    RunOptions helpQuiet = help;
+    helpQuiet.quiet = true;
+    RunOptions typo;
+    typo.unknownArgument = L"/vreify";
+    struct Case {
+        const char* name;
+        HWINSTA station;
+        const RunOptions& options;
+        std::vector<std::string> shown;
+        UINT style;
+    } const cases[] = {
+        {"help", own, help, {std::string("box ") + Caption},
+         MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND},
+        {"typo", own, typo, {std::string("box ") + Caption},
+         MB_OK | MB_ICONERROR | MB_SETFOREGROUND},
+        {"help_quiet", own, helpQuiet, {}, 0},
+        {"help_in_an_invisible_station", invisible.Get(), help, {}, 0},
+    };
+    const SavedSeam box(GetShellSystemCalls().messageBox, RecordUsageBox);
+    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_shown.clear();
+        g_usageStyle = 0;
+        const bool entered = ::SetProcessWindowStation(c.station) != FALSE;
+        EXPECT_TRUE(entered);
+        if (!entered) continue;
+        ::SetStdHandle(STD_OUTPUT_HANDLE, INVALID_HANDLE_VALUE);
+        const int exitCode = ShowUsage(::GetModuleHandleA(nullptr), c.options);
+        ::SetStdHandle(STD_OUTPUT_HANDLE, output);
+        ::SetProcessWindowStation(own);
+        EXPECT_EQ(87, exitCode);
+        EXPECT_EQ(c.shown, g_shown);
+        EXPECT_EQ(c.style, g_usageStyle);
     }
 }
 
