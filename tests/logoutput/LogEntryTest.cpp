@@ -389,6 +389,27 @@ TEST_F(LogEntryTest, OutOfMemoryWideningAnAnsiCategoryDropsTheEntry) {
     EXPECT_EQ(2u, g_logState.entryCount);
 }
 
+// A cached category is found by the caller's own text, in either form: the
+// look-up builds no string, so it still answers once memory has run out.
+TEST_F(LogEntryTest, ACachedCategoryIsFoundWithoutMemory) {
+    // Longer than a string holds without memory of its own.
+    const char category[] = "A category name longer than any short string";
+    const wchar_t wideCategory[] = L"A category name longer than any short string";
+    ASSERT_TRUE(IsCategoryEnabled(category));  // cached under both its names now
+    bool ansiFound = false;
+    bool wideFound = false;
+    int refused = 0;
+    {
+        AllocationFailure failing;
+        ansiFound = IsCategoryEnabled(category);
+        wideFound = IsCategoryEnabled(wideCategory);
+        refused = failing.Refused();
+    }
+    EXPECT_TRUE(ansiFound);
+    EXPECT_TRUE(wideFound);
+    EXPECT_EQ(0, refused);
+}
+
 // Stand-ins for WriteFile: at most 7 bytes per call; 7 bytes then failure;
 // an exception as from memory exhaustion.
 BOOL WINAPI ShortWrite(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED) {

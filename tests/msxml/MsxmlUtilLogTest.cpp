@@ -1,7 +1,8 @@
 // How the registration check makes an entry (LogCheckEntry), in process, on
 // a log of the test's own: an entry whose severity is off gathers nothing
-// (no last error, no error text, no module path), and one whose severity is
-// on shows its severity, category, source file, id and values.
+// (no last error, no error text, no module path), one whose severity is on
+// shows its severity, category, source file, id and values, and the values
+// see the last error as the failure left it.
 #include "LogTestSetup.h"
 #include "MsxmlUtilLog.h"
 #include "NamedCases.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,5 +77,52 @@ TEST_P(CheckEntryLog, GathersTheValuesOnlyForAnEntryThatIsLogged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, CheckEntryLog, ::testing::ValuesIn(MaskCases), CaseName());
+
+// The log as InitLogging leaves it, with the categories in a key of this
+// test program's own that does not hold "MsxmlUtil" yet: the category's
+// first use reads the registry (and fails to find its value) and writes it.
+class CheckEntryLastError : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, categoriesKey_);
+        LogSetup setup;
+        setup.logPath = logPath_;
+        setup.columns = {LogColumn::Severity, LogColumn::Category, LogColumn::SourceFile,
+                         LogColumn::SourceLine, LogColumn::Message};
+        StartTestLog(setup);
+        g_logSettings.categoriesInRegistry = true;
+        std::strcpy(g_logSettings.categoriesKeyPath, categoriesKey_.c_str());
+    }
+    void TearDown() override {
+        ResetTestLog();
+        g_logSettings.categoriesKeyPath[0] = '\0';
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, categoriesKey_);
+        ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\SxsTest");  // when nothing else is left in it
+    }
+
+    ScratchFolder scratch_{"check-entry-error"};
+    std::string logPath_ = scratch_ / "check-entry-error.log";
+    std::string categoriesKey_ =
+        "Software\\SxsTest\\CheckEntryCategories-" + std::to_string(::GetCurrentProcessId());
+};
+
+// Nothing that comes before the values, not even the category's first
+// look-up in the registry, changes the last error they read.
+TEST_F(CheckEntryLastError, ReachesTheValuesAsTheFailureLeftIt) {
+    DWORD seen = 0;
+    ::SetLastError(ERROR_MOD_NOT_FOUND);
+    LogCheckEntry<WideErrorEntry>([&](auto log) {
+        seen = ::GetLastError();
+        log(L"value", static_cast<unsigned>(seen));
+    });
+    EXPECT_EQ(static_cast<DWORD>(ERROR_MOD_NOT_FOUND), seen);
+    const std::vector<std::vector<std::string>> expected = {
+        {"Error", "MsxmlUtil", ".\\MsxmlUtil", "4712", "wide value 0x0000007E"}};
+    EXPECT_EQ(expected, ReadLogEntries(logPath_));
+    // The entry did look the category up in the registry.
+    DWORD enabled = 0;
+    EXPECT_TRUE(GetRegistryDword(HKEY_LOCAL_MACHINE, categoriesKey_, "MsxmlUtil", enabled));
+    EXPECT_EQ(1u, enabled);
+}
 
 }  // namespace
