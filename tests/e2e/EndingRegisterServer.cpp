@@ -42,3 +42,17 @@ extern "C" __declspec(dllexport) HRESULT WINAPI DllRegisterServer() {
 #endif
     return S_OK;
 }
+
+// When the DLL is unloaded, or the process ends through ExitProcess, it
+// leaves an empty "<its own path>.detached"; a process ended by
+// TerminateProcess gives it no such call.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+    if (reason != DLL_PROCESS_DETACH) return TRUE;
+    char record[MAX_PATH + 16];
+    const DWORD length = ::GetModuleFileNameA(instance, record, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return TRUE;
+    ::lstrcpyA(record + length, ".detached");
+    HANDLE file = ::CreateFileA(record, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    return TRUE;
+}

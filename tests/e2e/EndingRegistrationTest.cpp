@@ -72,6 +72,24 @@ TEST_P(EndingRegistration, IsLoggedAndEndsWithAnHonestCode) {
     EXPECT_EQ(c.lastEntry, rows.back().substr(0, c.lastEntry.size()));
 }
 
+// A run that goes on ends with the module's last entry and the DLL detached
+// as the process ends; one that cannot go on ends with its entry in category
+// "Exception", and the DLL that failed gets no call as the process ends.
+TEST_P(EndingRegistration, EndsInTheExceptionCategoryWithoutDetachingTheDllOrAtTheModulesEnd) {
+    const EndingCase& c = GetParam();
+    const std::string dll = program_ / c.dll;
+    ASSERT_TRUE(::CopyFileA((std::string(SXS_TEST_BIN) + "\\e2e\\" + c.dll).c_str(), dll.c_str(),
+                            FALSE));
+    SetRegistryString(HKEY_CLASSES_ROOT, ServerKey, "", dll);
+
+    const bool wentOn = c.exitCode != 20;
+    EXPECT_EQ(c.exitCode, Run());
+    const std::vector<ChildLogEntry> entries = Log().Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(wentOn ? "Module" : "Exception", entries.back().category) << LogRow(entries.back());
+    EXPECT_EQ(wentOn, PathExists(dll + ".detached"));
+}
+
 INSTANTIATE_TEST_SUITE_P(EachEnding, EndingRegistration, ::testing::ValuesIn(Cases), CaseName());
 
 }  // namespace
