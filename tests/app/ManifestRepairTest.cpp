@@ -262,6 +262,47 @@ TEST_F(ManifestRepair, NewFileIsWrittenWholeFlushedAndClosedBeforeItReplacesTheM
     EXPECT_EQ(std::vector<std::string>(), store.FilesBesideManifest(RowSp1));
 }
 
+// While the new file is written, it holds only part of a manifest: no other
+// program may open it, to read it or to delete it, until the replace.
+struct NewFileProbe {
+    std::string path;
+    int writes = 0;
+    bool readable = true;
+    bool deletable = true;
+};
+NewFileProbe g_newFileProbe;
+
+bool OpensWhileWritten(const std::string& path, DWORD access) {
+    const DWORD everyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    FileHandle other(::CreateFileA(path.c_str(), access, everyShare, nullptr, OPEN_EXISTING, 0,
+                                   nullptr));
+    return other.IsValid();
+}
+
+BOOL WINAPI WriteProbingTheNewFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                                   LPOVERLAPPED overlapped) {
+    ++g_newFileProbe.writes;
+    g_newFileProbe.readable = OpensWhileWritten(g_newFileProbe.path, GENERIC_READ);
+    g_newFileProbe.deletable = OpensWhileWritten(g_newFileProbe.path, DELETE);
+    return ::WriteFile(file, data, size, written, overlapped);
+}
+
+TEST_F(ManifestRepair, NewFileIsOpenToNoOtherProgramWhileItIsWritten) {
+    store.InstallAll();
+    store.WriteManifest(RowSp2, "old");
+    g_newFileProbe = NewFileProbe();
+    g_newFileProbe.path =
+        store.ManifestsFolder() + SideBySideStore::NewFileName(RowSp2, ThisProcess());
+    {
+        const SavedSeam write(GetRepairSystemCalls().writeFile, WriteProbingTheNewFile);
+        EXPECT_EQ(RepairFixed, Run());
+    }
+    EXPECT_EQ(1, g_newFileProbe.writes);
+    EXPECT_FALSE(g_newFileProbe.readable);
+    EXPECT_FALSE(g_newFileProbe.deletable);
+    EXPECT_TRUE(store.ManifestCorrect(RowSp2));
+}
+
 // A replace that fails because another process has the manifest open is
 // tried up to 10 times; any other failure only once.
 int g_moveCalls = 0;

@@ -101,7 +101,16 @@ TEST_F(RepairEntries, EachFailedStepOfTheRewriteIsLoggedWithWhatFailed) {
           [](RepairSystemCalls& c) { c.moveFileEx = FailingMoveHoldingTheNewFile; }},
          {differ, attempt, replaceFailed,
           "Error 270 Couldn't delete '" + newFile + "'. " + LoggedError(ERROR_SHARING_VIOLATION)}},
+        // Another process deletes the new file while the run tries to: it
+        // is gone, and no entry says it stays.
+        {{"new file deleted by another process",
+          [](RepairSystemCalls& c) {
+              c.moveFileEx = FailingMove;
+              c.deleteFile = DeletedElsewhereAtTheTenthAttempt;
+          }},
+         {differ, attempt, replaceFailed}},
     };
+    g_deletedElsewhere = newFile;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure.name);
         store.InstallAll();

@@ -102,10 +102,24 @@ int* volatile target = nullptr;  // volatile: the compiler cannot see it is null
     }
 }
 
+void MarkDetached(HINSTANCE instance) {
+    char record[MAX_PATH + 16];
+    const DWORD length = ::GetModuleFileNameA(instance, record, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    ::lstrcpyA(record + length, ".detached");
+    HANDLE file = ::CreateFileA(record, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+}
+
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+// When the DLL is unloaded, or the process ends through ExitProcess, it
+// leaves an empty "<its own path>.detached" (a process ended by
+// TerminateProcess gives it no such call); then the detach endings end the
+// process.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason != DLL_PROCESS_DETACH) return TRUE;
+    MarkDetached(instance);
 #if defined(SXS_ENDING_DETACH_EXIT)
     if (!reserved) ::ExitProcess(0);  // released by FreeLibrary
 #elif defined(SXS_ENDING_PINNED_EXIT_7)

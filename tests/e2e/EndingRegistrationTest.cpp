@@ -42,6 +42,9 @@ struct EndingCase {
     // The run's entry about the process's end, right after it; none when the
     // process reported as agreed.
     std::string runsEntry;
+    // Whether the DLL is told that the process it was loaded in ends: not
+    // when an end of the program's own (TerminateProcess) ends it.
+    bool detached = true;
 };
 
 std::ostream& operator<<(std::ostream& out, const EndingCase& c) { return out << c.name; }
@@ -71,7 +74,8 @@ const EndingCase Cases[] = {
     {"RaisesInformationalCode", "ending_informational.dll",
      "Info 316 Calling DllRegisterServer in '%s'.", 0, Terminating,
      "Error 336 The re-registration process ended with exit code 1610612737 (0x60000001) and "
-     "no report."},
+     "no report.",
+     false},
 };
 
 class EndingRegistration : public BrokenRegistrationRun,
@@ -90,6 +94,25 @@ TEST_P(EndingRegistration, IsLoggedAndEndsWithAnHonestCode) {
     const std::vector<std::string> rows = Log().Rows();
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(c.lastEntry, rows.back().substr(0, c.lastEntry.size()));
+}
+
+// A run that goes on ends with the module's last entry; one that cannot go
+// on ends with its entry in category "Exception". The DLL is detached as its
+// process ends, unless the program's own end for an exception that no frame
+// handles ended that process: then the DLL that failed gets no call.
+TEST_P(EndingRegistration, EndsInTheExceptionCategoryWithoutDetachingTheDllOrAtTheModulesEnd) {
+    const EndingCase& c = GetParam();
+    const std::string dll = program_ / c.dll;
+    ASSERT_TRUE(::CopyFileA((std::string(SXS_TEST_BIN) + "\\e2e\\" + c.dll).c_str(), dll.c_str(),
+                            FALSE));
+    SetRegistryString(HKEY_CLASSES_ROOT, ServerKey, "", dll);
+
+    const bool wentOn = c.exitCode != 20;
+    EXPECT_EQ(c.exitCode, Run());
+    const std::vector<ChildLogEntry> entries = Log().Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(wentOn ? "Module" : "Exception", entries.back().category) << LogRow(entries.back());
+    EXPECT_EQ(c.detached, PathExists(dll + ".detached"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachEnding, EndingRegistration, ::testing::ValuesIn(Cases), CaseName());

@@ -124,6 +124,18 @@ TEST_F(ShellExceptions, RunEndedByItsHandlersEndsWithItsResultLine) {
     }
 }
 
+// The entry is an error entry: with errors alone on, it is logged.
+TEST_F(ShellExceptions, WithErrorsAloneOnTheExceptionIsLogged) {
+    log_.SetSeverities(1, 0, 0, 0);
+    for (const char* standIn : {"access-violation", "runtime-error"}) {
+        SCOPED_TRACE(standIn);
+        EXPECT_EQ(20, Run(standIn));
+        const std::vector<std::string> rows = log_.Rows({"Exception"});
+        ASSERT_EQ(1u, rows.size()) << Shown(log_.Entries());
+        EXPECT_EQ(0u, rows[0].find("Error 370 Exception: ")) << rows[0];
+    }
+}
+
 // Out of memory while the outcome is shown, after the guarded repair: the
 // program's WinMain still ends with the unknown-error result.
 TEST_F(ShellExceptions, ExceptionOutsideTheRepairEndsWithResult20) {

@@ -207,12 +207,19 @@ TEST_P(Wow64Run, RepairsTheStoreAndRegistersThroughThe32BitView) {
 
     // Once, before the registration check's first entry.
     const std::vector<std::string> rows = Log().Rows();
-    const std::string& wow64Row = Wow64Row;
-    EXPECT_EQ(1, std::count(rows.begin(), rows.end(), wow64Row));
+    EXPECT_EQ(1, std::count(rows.begin(), rows.end(), Wow64Row));
     const auto check = std::find(rows.begin(), rows.end(), "Info 212 Checking MSXML4 TypeLib GUIDs.");
-    EXPECT_LT(std::find(rows.begin(), rows.end(), wow64Row), check);
+    EXPECT_LT(std::find(rows.begin(), rows.end(), Wow64Row), check);
     EXPECT_EQ(GetParam().xpStore, LoggedLine(334)) << "the critical test";
     EXPECT_EQ(!GetParam().xpStore, LoggedLine(140)) << "the entry of a store of other names";
+}
+
+// The word on the system folder needs info entries alone, not debug ones.
+TEST_P(Wow64Run, NamesItsSystemFolderWithDebugEntriesOff) {
+    Log().SetSeverities(1, 1, 1, 0);
+    Run();
+    const std::vector<std::string> rows = Log().Rows();
+    EXPECT_EQ(1, std::count(rows.begin(), rows.end(), Wow64Row));
 }
 
 INSTANTIATE_TEST_SUITE_P(, Wow64Run, ::testing::ValuesIn(VersionCases), CaseName());
