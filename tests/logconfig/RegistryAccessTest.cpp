@@ -4,6 +4,7 @@
 #include "RegistrySystemCalls.h"
 #include "Registry.h"
 #include "SavedSeam.h"
+#include "ScratchKeyFixture.h"
 #include "TestSupport.h"
 #include "TextConversion.h"
 
@@ -15,21 +16,9 @@ namespace {
 
 const DWORD Untouched = 0xBEEF;  // a last error no registry call produces
 
-class RegistryAccessTest : public ::testing::Test {
+class RegistryAccessTest : public ScratchKeyFixture<> {
 protected:
-    void SetUp() override {
-        path_ = "Software\\SxsTest\\RegistryAccess-" + std::to_string(::GetCurrentProcessId());
-        DeleteRegistryTree(HKEY_CURRENT_USER, path_);
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0,
-                                                   KEY_ALL_ACCESS, nullptr, &key, nullptr));
-        key_.Reset(key);
-    }
-    void TearDown() override {
-        key_.Reset();
-        DeleteRegistryTree(HKEY_CURRENT_USER, path_);
-        ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\SxsTest");  // when nothing else is left in it
-    }
+    RegistryAccessTest() : ScratchKeyFixture("RegistryAccess") {}
 
     void SetRaw(const char* name, DWORD type, const std::string& bytes) {
         ASSERT_EQ(ERROR_SUCCESS,
@@ -40,9 +29,6 @@ protected:
     void SetDword(const char* name, DWORD value) {
         SetRaw(name, REG_DWORD, std::string(reinterpret_cast<const char*>(&value), 4));
     }
-
-    std::string path_;
-    RegistryKey key_;
 };
 
 TEST_F(RegistryAccessTest, OpenAndCreateReportTheirStatusAsLastError) {

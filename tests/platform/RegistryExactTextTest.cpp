@@ -4,6 +4,7 @@
 // code page (1252) holds only as a best fit or not at all.
 #include "NamedCases.h"
 #include "Registry.h"
+#include "ScratchKeyFixture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -64,21 +65,9 @@ const ReadCase ReadCases[] = {
      InvalidData, InvalidData},
 };
 
-class RegistryExactText : public ::testing::TestWithParam<ReadCase> {
+class RegistryExactText : public ScratchKeyFixture<::testing::TestWithParam<ReadCase>> {
 protected:
-    void SetUp() override {
-        path_ = "Software\\SxsTest\\RegistryExactText-" + std::to_string(::GetCurrentProcessId());
-        DeleteRegistryTree(HKEY_CURRENT_USER, path_);
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0,
-                                                   KEY_ALL_ACCESS, nullptr, &key, nullptr));
-        key_.Reset(key);
-    }
-    void TearDown() override {
-        key_.Reset();
-        DeleteRegistryTree(HKEY_CURRENT_USER, path_);
-        ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\SxsTest");  // when nothing else is left in it
-    }
+    RegistryExactText() : ScratchKeyFixture("RegistryExactText") {}
 
     void Store(const StoredValue& value) {
         const std::wstring name(value.name, value.name + std::string(value.name).size());
@@ -88,9 +77,6 @@ protected:
                                    static_cast<DWORD>(value.bytes.size() * sizeof(wchar_t) -
                                                       value.cut)));
     }
-
-    std::string path_;
-    RegistryKey key_;
 };
 
 TEST_P(RegistryExactText, ReadsTheStoredTextOrNothing) {
