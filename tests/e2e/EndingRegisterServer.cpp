@@ -32,6 +32,9 @@
 //                      process would (the magic, "returned", S_OK), into the
 //                      report pipe whose handle the command line of its
 //                      process names, then returns S_OK;
+//   UNMARKED_REPORT    writes a record of the report's size without the
+//                      magic ("returned", S_OK) into the report pipe, then
+//                      ends the process with the exit code of a report;
 //   BEHAVES            returns S_OK.
 #include "MsxmlKeys.h"
 
@@ -77,12 +80,12 @@ int* volatile target = nullptr;  // volatile: the compiler cannot see it is null
 
 // The second argument of the process's command line: the report pipe's
 // handle, in decimal.
-[[maybe_unused]] void WriteIntoTheReport() {
+[[maybe_unused]] void WriteIntoTheReport(DWORD magic = 0x52525853) {
     const char* at = ::GetCommandLineA();
     for (int blanks = 0; *at && blanks < 2; ++at)
         if (*at == ' ') ++blanks;
     const auto pipe = reinterpret_cast<HANDLE>(std::strtoul(at, nullptr, 10));
-    const DWORD forged[] = {0x52525853, 4, 0};
+    const DWORD forged[] = {magic, 4, 0};
     DWORD written = 0;
     ::WriteFile(pipe, forged, sizeof forged, &written, nullptr);
 }
@@ -174,6 +177,9 @@ extern "C" __declspec(dllexport) HRESULT WINAPI DllRegisterServer() {
         ::WaitForSingleObject(thread, INFINITE);
 #elif defined(SXS_ENDING_WRITES_REPORT)
     WriteIntoTheReport();
+#elif defined(SXS_ENDING_UNMARKED_REPORT)
+    WriteIntoTheReport(0);
+    ::ExitProcess(0x52524F4B);  // "RROK", the exit code of a report
 #elif defined(SXS_ENDING_REGISTERS_NOTHING) || defined(SXS_ENDING_BEHAVES)
 #else
 #error "no SXS_ENDING_* chosen"

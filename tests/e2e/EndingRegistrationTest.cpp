@@ -5,6 +5,9 @@
 #include "BrokenRegistrationRun.h"
 #include "NamedCases.h"
 #include "RegistrySnapshot.h"
+#include "UniqueHandle.h"
+
+#include <tlhelp32.h>
 
 #include <algorithm>
 
@@ -158,8 +161,34 @@ const ComponentCase ComponentCases[] = {
     // Its record comes before the process's own: the pipe holds no report.
     {"WritesIntoTheReportChannel", "ending_writes_report.dll",
      EndedWithoutReport("1381125963 (0x52524F4B)")},
+    // The record's size and the report's exit code, but not its magic.
+    {"EndsAsAReportWithoutItsMagic", "ending_unmarked_report.dll",
+     EndedWithoutReport("1381125963 (0x52524F4B)")},
     {"Behaves", "ending_behaves.dll", ""},
 };
+
+// The ids of the processes that process `parentId` started and that still
+// run (a process that has ended is not in the system's list).
+std::vector<DWORD> RunningChildrenOf(DWORD parentId) {
+    std::vector<DWORD> children;
+    const FileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    EXPECT_NE(INVALID_HANDLE_VALUE, snapshot.Get()) << ::GetLastError();
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32First(snapshot.Get(), &entry); more;
+         more = ::Process32Next(snapshot.Get(), &entry))
+        if (entry.th32ParentProcessID == parentId) children.push_back(entry.th32ProcessID);
+    return children;
+}
+
+// Ends a process that a failing run left behind, so that it holds nothing
+// of the tests that follow.
+void EndProcess(DWORD id) {
+    const ProcessHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+    if (!process) return;
+    ::TerminateProcess(process.Get(), 9999);
+    ::WaitForSingleObject(process.Get(), INFINITE);
+}
 
 bool IsRunsEndingEntry(const ChildLogEntry& entry) {
     static const int lines[] = {332, 334, 336, 337, 338, 340};
@@ -187,6 +216,11 @@ TEST_P(ComponentEnding, IsOneEntryOfTheRunAndTheStoreIsRepaired) {
                          "ReregistrationTimeLimit", ShortLimit);
 
     EXPECT_EQ(1, Run());
+    // The re-registration process has gone when the run ends, also one
+    // stopped at the limit.
+    const std::vector<DWORD> left = RunningChildrenOf(LastRunId());
+    EXPECT_EQ(std::vector<DWORD>(), left);
+    for (DWORD id : left) EndProcess(id);
     EXPECT_TRUE(store.ManifestCorrect(RowSp2));
     const std::vector<ChildLogEntry> entries = Log().Entries();
     std::vector<std::string> endings;
@@ -207,5 +241,75 @@ TEST_P(ComponentEnding, IsOneEntryOfTheRunAndTheStoreIsRepaired) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ComponentEnding, ::testing::ValuesIn(ComponentCases), CaseName());
+
+// The time limit's value: only a REG_DWORD of four bytes changes it. The
+// stand-in waits in DllRegisterServer until the test lets it go, which the
+// test does once it has entered it or once the run has ended: a limit of 0
+// stops the process before that, the default limit never.
+struct TimeLimitCase {
+    const char* name;
+    DWORD type;
+    std::vector<BYTE> data;
+    // The run's entries about the process's end and the check after it.
+    std::vector<std::string> entries;
+};
+
+std::ostream& operator<<(std::ostream& out, const TimeLimitCase& c) { return out << c.name; }
+
+const TimeLimitCase TimeLimitCases[] = {
+    // Stopped before its DllRegisterServer wrote the key back.
+    {"DwordZero", REG_DWORD, {0, 0, 0, 0},
+     {"Error 338 The re-registration process did not end within 0 ms and was stopped.",
+      StillNotWholeRow(FirstTypeLibKey)}},
+    {"BinaryZero", REG_BINARY, {0, 0, 0, 0}, {}},
+    {"BigEndianZero", REG_DWORD_BIG_ENDIAN, {0, 0, 0, 0}, {}},
+    {"QwordZero", REG_QWORD, {0, 0, 0, 0, 0, 0, 0, 0}, {}},
+};
+
+class ReregistrationTimeLimit : public BrokenRegistrationRun,
+                                public ::testing::WithParamInterface<TimeLimitCase> {
+protected:
+    void SetUp() override {
+        BrokenRegistrationRun::SetUp();
+        if (HasFatalFailure()) return;
+        store.WriteManifest(RowSp2, "broken");
+    }
+
+    RegistrySnapshot settings_{HKEY_LOCAL_MACHINE, "Software\\Quorvant\\SxsMender"};
+};
+
+TEST_P(ReregistrationTimeLimit, IsTakenOnlyFromADword) {
+    const TimeLimitCase& c = GetParam();
+    RegisterStandIn(program_, "ending_hangs.dll");
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quorvant\\SxsMender",
+                                               0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                               nullptr));
+    const RegistryKey settings(key);
+    ASSERT_EQ(ERROR_SUCCESS,
+              ::RegSetValueExA(key, "ReregistrationTimeLimit", 0, c.type, c.data.data(),
+                               static_cast<DWORD>(c.data.size())));
+    const std::string events = UniqueName("sxs-limit");
+    const EventHandle entered(::CreateEventA(nullptr, TRUE, FALSE, (events + "-entered").c_str()));
+    const EventHandle release(::CreateEventA(nullptr, TRUE, FALSE, (events + "-release").c_str()));
+    ASSERT_TRUE(entered && release);
+    ASSERT_TRUE(::SetEnvironmentVariableA("SXS_HANG_EVENTS", events.c_str()));
+    StartedProcess run = Start();
+    ::SetEnvironmentVariableA("SXS_HANG_EVENTS", nullptr);
+    ASSERT_TRUE(run);
+    const HANDLE waits[] = {entered.Get(), run.Handle()};
+    ASSERT_NE(WAIT_FAILED, ::WaitForMultipleObjects(2, waits, FALSE, INFINITE));
+    ::SetEvent(release.Get());
+
+    EXPECT_EQ(1, run.Wait());
+    EXPECT_TRUE(store.ManifestCorrect(RowSp2));
+    std::vector<std::string> endings;
+    for (const ChildLogEntry& entry : Log().Entries())
+        if (IsRunsEndingEntry(entry)) endings.push_back(LogRow(entry));
+    EXPECT_EQ(c.entries, endings);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReregistrationTimeLimit, ::testing::ValuesIn(TimeLimitCases),
+                         CaseName());
 
 }  // namespace
