@@ -3,6 +3,7 @@
 // the DLL does there, the run logs what it sees of that process's end and
 // goes on to the repair, and the exit code is the store's.
 #include "BrokenRegistrationRun.h"
+#include "HangEvents.h"
 #include "NamedCases.h"
 #include "RegistrySnapshot.h"
 #include "UniqueHandle.h"
@@ -196,8 +197,9 @@ bool IsRunsEndingEntry(const ChildLogEntry& entry) {
                                                       entry.line) != std::end(lines);
 }
 
-class ComponentEnding : public BrokenRegistrationRun,
-                        public ::testing::WithParamInterface<ComponentCase> {
+// A broken registration and a broken SP2 manifest; the program's own
+// settings key (its time limit) is put back after the test.
+class BrokenStoreRun : public BrokenRegistrationRun {
 protected:
     void SetUp() override {
         BrokenRegistrationRun::SetUp();
@@ -207,6 +209,9 @@ protected:
 
     RegistrySnapshot settings_{HKEY_LOCAL_MACHINE, "Software\\Quorvant\\SxsMender"};
 };
+
+class ComponentEnding : public BrokenStoreRun,
+                        public ::testing::WithParamInterface<ComponentCase> {};
 
 TEST_P(ComponentEnding, IsOneEntryOfTheRunAndTheStoreIsRepaired) {
     const ComponentCase& c = GetParam();
@@ -266,17 +271,8 @@ const TimeLimitCase TimeLimitCases[] = {
     {"QwordZero", REG_QWORD, {0, 0, 0, 0, 0, 0, 0, 0}, {}},
 };
 
-class ReregistrationTimeLimit : public BrokenRegistrationRun,
-                                public ::testing::WithParamInterface<TimeLimitCase> {
-protected:
-    void SetUp() override {
-        BrokenRegistrationRun::SetUp();
-        if (HasFatalFailure()) return;
-        store.WriteManifest(RowSp2, "broken");
-    }
-
-    RegistrySnapshot settings_{HKEY_LOCAL_MACHINE, "Software\\Quorvant\\SxsMender"};
-};
+class ReregistrationTimeLimit : public BrokenStoreRun,
+                                public ::testing::WithParamInterface<TimeLimitCase> {};
 
 TEST_P(ReregistrationTimeLimit, IsTakenOnlyFromADword) {
     const TimeLimitCase& c = GetParam();
@@ -289,17 +285,12 @@ TEST_P(ReregistrationTimeLimit, IsTakenOnlyFromADword) {
     ASSERT_EQ(ERROR_SUCCESS,
               ::RegSetValueExA(key, "ReregistrationTimeLimit", 0, c.type, c.data.data(),
                                static_cast<DWORD>(c.data.size())));
-    const std::string events = UniqueName("sxs-limit");
-    const EventHandle entered(::CreateEventA(nullptr, TRUE, FALSE, (events + "-entered").c_str()));
-    const EventHandle release(::CreateEventA(nullptr, TRUE, FALSE, (events + "-release").c_str()));
-    ASSERT_TRUE(entered && release);
-    ASSERT_TRUE(::SetEnvironmentVariableA("SXS_HANG_EVENTS", events.c_str()));
-    StartedProcess run = Start();
-    ::SetEnvironmentVariableA("SXS_HANG_EVENTS", nullptr);
+    const HangEvents hang;
+    ASSERT_TRUE(hang.Made());
+    StartedProcess run = hang.StartRun([&] { return Start(); });
     ASSERT_TRUE(run);
-    const HANDLE waits[] = {entered.Get(), run.Handle()};
-    ASSERT_NE(WAIT_FAILED, ::WaitForMultipleObjects(2, waits, FALSE, INFINITE));
-    ::SetEvent(release.Get());
+    ASSERT_NE(WAIT_FAILED, hang.AwaitEntered(run));
+    hang.Release();
 
     EXPECT_EQ(1, run.Wait());
     EXPECT_TRUE(store.ManifestCorrect(RowSp2));

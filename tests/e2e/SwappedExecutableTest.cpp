@@ -4,6 +4,7 @@
 // never start the program now under its name. And while a run goes on, its
 // file cannot be renamed away.
 #include "BrokenRegistrationRun.h"
+#include "HangEvents.h"
 
 namespace {
 
@@ -45,21 +46,16 @@ TEST_F(SwappedExecutable, RunningFileCannotBeRenamedAway) {
     ASSERT_TRUE(::CopyFileA((std::string(SXS_TEST_BIN) + "\\e2e\\ending_hangs.dll").c_str(),
                             dll.c_str(), FALSE));
     SetRegistryString(HKEY_CLASSES_ROOT, msxmlkeys::ServerKey, "", dll);
-    const std::string events = UniqueName("sxs-hang");
-    const EventHandle entered(::CreateEventA(nullptr, TRUE, FALSE, (events + "-entered").c_str()));
-    const EventHandle release(::CreateEventA(nullptr, TRUE, FALSE, (events + "-release").c_str()));
-    ASSERT_TRUE(entered && release);
-    ASSERT_TRUE(::SetEnvironmentVariableA("SXS_HANG_EVENTS", events.c_str()));
-    StartedProcess run = Start();
-    ::SetEnvironmentVariableA("SXS_HANG_EVENTS", nullptr);
+    const HangEvents hang;
+    ASSERT_TRUE(hang.Made());
+    StartedProcess run = hang.StartRun([&] { return Start(); });
     ASSERT_TRUE(run);
-    const HANDLE waits[] = {entered.Get(), run.Handle()};
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, waits, FALSE, INFINITE))
+    ASSERT_EQ(WAIT_OBJECT_0, hang.AwaitEntered(run))
         << "the run ended before its re-registration process called DllRegisterServer";
 
     EXPECT_FALSE(::MoveFileExA(exe_.c_str(), (exe_ + ".away").c_str(), 0));
     EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), ::GetLastError());
-    ::SetEvent(release.Get());
+    hang.Release();
     EXPECT_EQ(1, run.Wait());
     EXPECT_TRUE(PathExists(exe_));
     EXPECT_TRUE(store.ManifestCorrect(0));
