@@ -36,6 +36,7 @@
 //                      magic ("returned", S_OK) into the report pipe, then
 //                      ends the process with the exit code of a report;
 //   BEHAVES            returns S_OK.
+#include "MarkerFile.h"
 #include "MsxmlKeys.h"
 
 #include <windows.h>
@@ -105,15 +106,6 @@ int* volatile target = nullptr;  // volatile: the compiler cannot see it is null
     }
 }
 
-void MarkDetached(HINSTANCE instance) {
-    char record[MAX_PATH + 16];
-    const DWORD length = ::GetModuleFileNameA(instance, record, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return;
-    ::lstrcpyA(record + length, ".detached");
-    HANDLE file = ::CreateFileA(record, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-}
-
 }  // namespace
 
 // When the DLL is unloaded, or the process ends through ExitProcess, it
@@ -122,7 +114,7 @@ void MarkDetached(HINSTANCE instance) {
 // process.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason != DLL_PROCESS_DETACH) return TRUE;
-    MarkDetached(instance);
+    LeaveMarkerFile(instance, ".detached");
 #if defined(SXS_ENDING_DETACH_EXIT)
     if (!reserved) ::ExitProcess(0);  // released by FreeLibrary
 #elif defined(SXS_ENDING_PINNED_EXIT_7)

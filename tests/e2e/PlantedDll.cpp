@@ -5,18 +5,15 @@
 // It exports what the program would look up in the program's own libraries,
 // and what the stand-in msxml4.dll imports from its helper, so that a load of
 // it goes all the way.
+#include "MarkerFile.h"
+
 #include <windows.h>
 
 extern "C" {
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
     if (reason != DLL_PROCESS_ATTACH) return TRUE;
-    char marker[MAX_PATH + 8];
-    const DWORD length = ::GetModuleFileNameA(instance, marker, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return TRUE;
-    ::lstrcpyA(marker + length, ".ran");
-    HANDLE file = ::CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    LeaveMarkerFile(instance, ".ran");
     return TRUE;
 }
 

@@ -99,13 +99,19 @@ TEST_F(UnattendedRun, InAnInvisibleWindowStationNothingIsShownAndTheResultReturn
     EXPECT_EQ(429, entries[at + 1].line);
 }
 
+// The program's box once it shows, polled for while the program runs, at
+// most a minute; null when none appeared.
+HWND AwaitBox(const StartedProcess& run) {
+    HWND box = nullptr;
+    for (int i = 0; i < 600 && !box && !run.HasExited(100); ++i)
+        box = ::FindWindowA(nullptr, Caption);
+    return box;
+}
+
 TEST_F(UnattendedRun, OnTheUsersDesktopTheBoxWaitsForTheUser) {
     StartedProcess run = Start();
     ASSERT_TRUE(run);
-    HWND box = nullptr;
-    // Polls for the box while the program runs, at most a minute.
-    for (int i = 0; i < 600 && !box && !run.HasExited(100); ++i)
-        box = ::FindWindowA(nullptr, Caption);
+    const HWND box = AwaitBox(run);
     ASSERT_TRUE(box) << "no message box appeared";
     EXPECT_FALSE(run.HasExited());
     EXPECT_EQ("", ReadFileBytes(OpenedUrlsFile()));  // the article waits for the box
@@ -159,10 +165,7 @@ TEST_F(UnattendedRun, UsageOnTheUsersDesktopWaitsInABox) {
     options.output = nullptr;
     StartedProcess run("\"" + exe_ + "\" /?", options);
     ASSERT_TRUE(run);
-    HWND box = nullptr;
-    // Polls for the box while the program runs, at most a minute.
-    for (int i = 0; i < 600 && !box && !run.HasExited(100); ++i)
-        box = ::FindWindowA(nullptr, Caption);
+    const HWND box = AwaitBox(run);
     ASSERT_TRUE(box) << "no message box appeared";
     EXPECT_FALSE(run.HasExited());
     ::PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
